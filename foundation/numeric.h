@@ -1,0 +1,49 @@
+// Float to integer conversions. Every float that becomes an integer (a table index, a
+// sample code, a MIDI byte, a value read from a pin or a blob) goes through one of these:
+// NaN gives 0, values beyond the target range saturate, nothing is undefined behaviour.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace vok {
+
+// Truncates toward zero; NaN gives 0; saturates to [lo, hi].
+template <typename Int>
+constexpr Int TruncateTo(double v, Int lo = std::numeric_limits<Int>::min(),
+                         Int hi = std::numeric_limits<Int>::max()) {
+    if (!(v == v)) return Int(0) < lo ? lo : (Int(0) > hi ? hi : Int(0));
+    if (v <= double(lo)) return lo;
+    if (v >= double(hi)) return hi;
+    return Int(v);  // in range: the cast is defined
+}
+
+// Rounds to the nearest integer, halves to even; NaN gives 0; saturates to [lo, hi].
+template <typename Int>
+inline Int RoundTo(double v, Int lo = std::numeric_limits<Int>::min(),
+                   Int hi = std::numeric_limits<Int>::max()) {
+    if (!(v == v)) return Int(0) < lo ? lo : (Int(0) > hi ? hi : Int(0));
+    if (v <= double(lo)) return lo;
+    if (v >= double(hi)) return hi;
+    double f = std::floor(v);
+    double diff = v - f;
+    if (diff > 0.5 || (diff == 0.5 && std::fmod(f, 2.0) != 0.0)) f += 1.0;
+    if (f >= double(hi)) return hi;
+    return Int(f);
+}
+
+// The common cases.
+constexpr int32_t TruncateToInt32(double v) { return TruncateTo<int32_t>(v); }
+inline int32_t RoundToInt32(double v) { return RoundTo<int32_t>(v); }
+constexpr int64_t TruncateToInt64(double v) { return TruncateTo<int64_t>(v); }
+inline int64_t RoundToInt64(double v) { return RoundTo<int64_t>(v); }
+
+// Index into a table of n entries from a value in [0, 1]: nearest(clamp(v, 0, 1) * (n - 1)),
+// NaN giving index 0.
+inline int32_t UnitToIndex(double v, int32_t n) {
+    if (n <= 1) return 0;
+    return RoundTo<int32_t>(v * double(n - 1), 0, n - 1);
+}
+
+}  // namespace vok
