@@ -1,0 +1,103 @@
+// The analyser's FFT next to FFTW in the same run: a 1024-point power spectrum computed in
+// place, against a planned single-precision real-to-complex transform of the same size plus
+// its magnitude loop. Compare the items_per_second of the pairs.
+#include "foundation/fft.h"
+#include "foundation/fftkernel.h"
+
+#include <benchmark/benchmark.h>
+#include <fftw3.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+std::vector<float> TestSignal(int n) {
+    std::vector<float> x(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) x[size_t(i)] = std::sin(0.37f * float(i)) + 0.25f * std::cos(1.91f * float(i));
+    return x;
+}
+
+void BM_PowerSpectrum(benchmark::State& state) {
+    // Argument 1 at 0 holds the transform to 16-byte vectors, as on processors without AVX2.
+    bool const wide = vok::fftkernel::AllowWideVectors(state.range(1) != 0);
+    int const n = int(state.range(0));
+    std::vector<float> const signal = TestSignal(n);
+    std::vector<float> x(signal);
+    for (auto _ : state) {
+        // The analyser transforms its windowed block in place; refresh the lower half, which
+        // the previous call overwrote, so every round transforms the same data.
+        std::copy(signal.begin(), signal.begin() + n / 2, x.begin());
+        vok::FFT::PowerSpectrum(n, x.data(), x.data());
+        benchmark::DoNotOptimize(x.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations());
+    vok::fftkernel::AllowWideVectors(wide);
+}
+
+void BM_FftwPowerSpectrum(benchmark::State& state) {
+    int const n = int(state.range(0));
+    std::vector<float> const signal = TestSignal(n);
+    float* in = fftwf_alloc_real(size_t(n));
+    fftwf_complex* spectrum = fftwf_alloc_complex(size_t(n / 2 + 1));
+    fftwf_plan plan = fftwf_plan_dft_r2c_1d(n, in, spectrum, FFTW_MEASURE);
+    std::vector<float> out(size_t(n / 2));
+    for (auto _ : state) {
+        std::copy(signal.begin(), signal.begin() + n / 2, in);
+        std::copy(signal.begin() + n / 2, signal.end(), in + n / 2);
+        fftwf_execute(plan);
+        out[0] = spectrum[0][0] * spectrum[0][0] + spectrum[n / 2][0] * spectrum[n / 2][0];
+        for (int k = 1; k < n / 2; ++k)
+            out[size_t(k)] = spectrum[k][0] * spectrum[k][0] + spectrum[k][1] * spectrum[k][1];
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations());
+    fftwf_destroy_plan(plan);
+    fftwf_free(spectrum);
+    fftwf_free(in);
+}
+
+void BM_Perform(benchmark::State& state) {
+    int const n = int(state.range(0));
+    std::vector<float> const re = TestSignal(n);
+    std::vector<float> const im(re.size(), 0.0f);
+    std::vector<float> outRe(re.size()), outIm(re.size());
+    for (auto _ : state) {
+        vok::FFT::Perform(n, re.data(), im.data(), outRe.data(), outIm.data(), false);
+        benchmark::DoNotOptimize(outRe.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+
+void BM_FftwComplex(benchmark::State& state) {
+    int const n = int(state.range(0));
+    std::vector<float> const re = TestSignal(n);
+    fftwf_complex* in = fftwf_alloc_complex(size_t(n));
+    fftwf_complex* out = fftwf_alloc_complex(size_t(n));
+    fftwf_plan plan = fftwf_plan_dft_1d(n, in, out, FFTW_BACKWARD, FFTW_MEASURE);
+    for (int i = 0; i < n; ++i) {
+        in[i][0] = re[size_t(i)];
+        in[i][1] = 0.0f;
+    }
+    for (auto _ : state) {
+        fftwf_execute(plan);
+        benchmark::DoNotOptimize(out);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations());
+    fftwf_destroy_plan(plan);
+    fftwf_free(out);
+    fftwf_free(in);
+}
+
+}  // namespace
+
+BENCHMARK(BM_PowerSpectrum)->ArgNames({"n", "wide"})->Args({1024, 1})->Args({4096, 1})->Args({1024, 0});
+BENCHMARK(BM_FftwPowerSpectrum)->Arg(1024)->Arg(4096);
+BENCHMARK(BM_Perform)->Arg(1024)->Arg(65536);
+BENCHMARK(BM_FftwComplex)->Arg(1024)->Arg(65536);
+
+BENCHMARK_MAIN();
