@@ -1,0 +1,257 @@
+// GUI value type conversions: twelve pin-based GUI modules that link a pin of one value type (In)
+// to a pin of another (Out): float, int, bool and text, every ordered pair. A change on In is
+// converted and written to Out, a change on Out converted back to In, as Direction allows (0 both
+// ways, 1 forward only, 2 backward only, anything else neither). No busy flag: assigning a pin
+// never runs the module's own handler.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/gmpi/gui_base.h"
+
+namespace vok {
+
+// The conversions, free of any host.
+// Rounding 1 floor, 2 ceiling, anything else the nearest integer (halves to even); NaN gives 0,
+// values beyond the int range saturate.
+int32_t GuiFloatToInt(float x, int32_t rounding);
+// x >= level (x == level in equal mode), then negated when inverted; a NaN x compares false.
+bool GuiNumberToBool(float x, float level, bool equalMode, bool invert);
+bool GuiNumberToBool(int32_t x, int32_t level, bool equalMode, bool invert);
+// (b XOR invert) ? level : 0.
+float GuiBoolToNumber(bool b, bool invert, float level);
+int32_t GuiBoolToNumber(bool b, bool invert, int32_t level);
+// Fixed point with `decimals` digits (at most 16); a negative count picks them by magnitude:
+// 1 for 0, 4 below 0.1, 2 up to 10, 1 up to 100, 0 above, 2 for NaN. Cut to 49 characters.
+std::wstring GuiFloatToText(float x, int32_t decimals);
+std::wstring GuiIntToText(int32_t x);
+// "True"/"False", or "1"/"0" with numeric text, of (b XOR invert).
+std::wstring GuiBoolToText(bool b, bool invert, bool numericText);
+float GuiTextToFloat(std::wstring const& text);  // the leading number; 0 when there is none
+int32_t GuiTextToInt(std::wstring const& text);  // the leading decimal integer; 0 when none
+bool GuiTextToBool(std::wstring const& text);    // "true" in any case, or "1"
+
+}  // namespace vok
+
+template <typename A, typename B>
+class GuiTypeToGuiTypeBase : public MpGuiBase {
+public:
+    explicit GuiTypeToGuiTypeBase(gmpi::IMpUnknown* host) : MpGuiBase(host) {}
+
+    // Out := forward conversion of In, when Direction is 0 or 1.
+    void onInputChanged() {
+        if (static_cast<uint32_t>(Direction.getValue()) > 1u) return;
+        B out = gmpi::PinTraits<B>::zero();
+        convert(out, In.getValue());
+        Out = out;
+    }
+    // In := backward conversion of Out, when Direction is 0 or 2.
+    void onOutputChanged() {
+        auto direction = static_cast<uint32_t>(Direction.getValue());
+        if (direction != 0u && direction != 2u) return;
+        A in = gmpi::PinTraits<A>::zero();
+        convert(in, Out.getValue());
+        In = in;
+    }
+
+    // Each writes the conversion of its second argument into its first; the defaults leave the
+    // target as it is. A module overrides the two of its pair.
+    virtual void convert(int32_t&, float) {}
+    virtual void convert(bool&, float) {}
+    virtual void convert(std::wstring&, float) {}
+    virtual void convert(float&, int32_t) {}
+    virtual void convert(bool&, int32_t) {}
+    virtual void convert(std::wstring&, int32_t) {}
+    virtual void convert(int32_t&, bool) {}
+    virtual void convert(float&, bool) {}
+    virtual void convert(std::wstring&, bool) {}
+    virtual void convert(float&, std::wstring) {}
+    virtual void convert(int32_t&, std::wstring) {}
+    virtual void convert(bool&, std::wstring) {}
+
+protected:
+    MpGuiPin<A> In;
+    MpGuiPin<int32_t> Direction;
+    MpGuiPin<B> Out;
+};
+
+// Float and int, with the Rounding pin: In, Rounding, Direction, Out.
+template <typename A, typename B>
+class GuiRoundingConversion : public GuiTypeToGuiTypeBase<A, B> {
+    using Base = GuiTypeToGuiTypeBase<A, B>;
+
+public:
+    explicit GuiRoundingConversion(gmpi::IMpUnknown* host) : Base(host) {
+        this->initializePin(0, this->In, &Base::onInputChanged);
+        this->initializePin(1, Rounding, &Base::onInputChanged);
+        this->initializePin(2, this->Direction);
+        this->initializePin(3, this->Out, &Base::onOutputChanged);
+    }
+    using Base::convert;
+    void convert(int32_t& out, float x) override { out = vok::GuiFloatToInt(x, Rounding); }
+    void convert(float& out, int32_t x) override { out = float(x); }
+
+protected:
+    MpGuiPin<int32_t> Rounding;
+};
+
+class SemGuiFloatToGuiInt final : public GuiRoundingConversion<float, int32_t> {
+public:
+    using GuiRoundingConversion::GuiRoundingConversion;
+};
+class SemGuiIntToGuiFloat final : public GuiRoundingConversion<int32_t, float> {
+public:
+    using GuiRoundingConversion::GuiRoundingConversion;
+};
+
+// Number to bool: In, Threshold, Invert, Direction, Out, EqualMode.
+template <typename N>
+class GuiNumberToBoolConversion : public GuiTypeToGuiTypeBase<N, bool> {
+    using Base = GuiTypeToGuiTypeBase<N, bool>;
+
+public:
+    explicit GuiNumberToBoolConversion(gmpi::IMpUnknown* host) : Base(host) {
+        this->initializePin(0, this->In, &Base::onInputChanged);
+        this->initializePin(1, Threshold, &Base::onInputChanged);
+        this->initializePin(2, Invert, &Base::onInputChanged);
+        this->initializePin(3, this->Direction);
+        this->initializePin(4, this->Out, &Base::onOutputChanged);
+        this->initializePin(5, EqualMode, &Base::onInputChanged);
+    }
+    using Base::convert;
+    void convert(bool& out, N x) override { out = vok::GuiNumberToBool(x, N(Threshold), EqualMode, Invert); }
+    void convert(N& out, bool b) override { out = vok::GuiBoolToNumber(b, Invert, N(Threshold)); }
+
+protected:
+    MpGuiPin<N> Threshold;
+    MpGuiPin<bool> Invert;
+    MpGuiPin<bool> EqualMode;
+};
+
+class SemGuiFloatToGuiBool final : public GuiNumberToBoolConversion<float> {
+public:
+    using GuiNumberToBoolConversion::GuiNumberToBoolConversion;
+};
+class SemGuiIntToGuiBool final : public GuiNumberToBoolConversion<int32_t> {
+public:
+    using GuiNumberToBoolConversion::GuiNumberToBoolConversion;
+};
+
+// Bool to number: In, Value, Invert, Direction, Out, EqualMode.
+template <typename N>
+class GuiBoolToNumberConversion : public GuiTypeToGuiTypeBase<bool, N> {
+    using Base = GuiTypeToGuiTypeBase<bool, N>;
+
+public:
+    explicit GuiBoolToNumberConversion(gmpi::IMpUnknown* host) : Base(host) {
+        this->initializePin(0, this->In, &Base::onInputChanged);
+        this->initializePin(1, Value, &Base::onInputChanged);
+        this->initializePin(2, Invert, &Base::onInputChanged);
+        this->initializePin(3, this->Direction);
+        this->initializePin(4, this->Out, &Base::onOutputChanged);
+        this->initializePin(5, EqualMode, &Base::onInputChanged);
+    }
+    using Base::convert;
+    void convert(N& out, bool b) override { out = vok::GuiBoolToNumber(b, Invert, N(Value)); }
+    void convert(bool& out, N x) override { out = vok::GuiNumberToBool(x, N(Value), EqualMode, Invert); }
+
+protected:
+    MpGuiPin<N> Value;
+    MpGuiPin<bool> Invert;
+    MpGuiPin<bool> EqualMode;
+};
+
+class SemGuiBoolToGuiFloat final : public GuiBoolToNumberConversion<float> {
+public:
+    using GuiBoolToNumberConversion::GuiBoolToNumberConversion;
+};
+class SemGuiBoolToGuiInt final : public GuiBoolToNumberConversion<int32_t> {
+public:
+    using GuiBoolToNumberConversion::GuiBoolToNumberConversion;
+};
+
+// Float and text, with the Decimals pin: In, Decimals, Direction, Out.
+template <typename A, typename B>
+class GuiDecimalsConversion : public GuiTypeToGuiTypeBase<A, B> {
+    using Base = GuiTypeToGuiTypeBase<A, B>;
+
+public:
+    explicit GuiDecimalsConversion(gmpi::IMpUnknown* host) : Base(host) {
+        this->initializePin(0, this->In, &Base::onInputChanged);
+        this->initializePin(1, Decimals, &Base::onInputChanged);
+        this->initializePin(2, this->Direction);
+        this->initializePin(3, this->Out, &Base::onOutputChanged);
+    }
+    using Base::convert;
+    void convert(std::wstring& out, float x) override { out = vok::GuiFloatToText(x, Decimals); }
+    void convert(float& out, std::wstring text) override { out = vok::GuiTextToFloat(text); }
+
+protected:
+    MpGuiPin<int32_t> Decimals;
+};
+
+class SemGuiFloatToGuiString final : public GuiDecimalsConversion<float, std::wstring> {
+public:
+    using GuiDecimalsConversion::GuiDecimalsConversion;
+};
+class SemGuiStringToGuiFloat final : public GuiDecimalsConversion<std::wstring, float> {
+public:
+    using GuiDecimalsConversion::GuiDecimalsConversion;
+};
+
+// Int and text: In, Direction, Out.
+template <typename A, typename B>
+class GuiIntTextConversion : public GuiTypeToGuiTypeBase<A, B> {
+    using Base = GuiTypeToGuiTypeBase<A, B>;
+
+public:
+    explicit GuiIntTextConversion(gmpi::IMpUnknown* host) : Base(host) {
+        this->initializePin(0, this->In, &Base::onInputChanged);
+        this->initializePin(1, this->Direction);
+        this->initializePin(2, this->Out, &Base::onOutputChanged);
+    }
+    using Base::convert;
+    void convert(std::wstring& out, int32_t x) override { out = vok::GuiIntToText(x); }
+    void convert(int32_t& out, std::wstring text) override { out = vok::GuiTextToInt(text); }
+};
+
+class SemGuiIntToGuiString final : public GuiIntTextConversion<int32_t, std::wstring> {
+public:
+    using GuiIntTextConversion::GuiIntTextConversion;
+};
+class SemGuiStringToGuiInt final : public GuiIntTextConversion<std::wstring, int32_t> {
+public:
+    using GuiIntTextConversion::GuiIntTextConversion;
+};
+
+// Bool and text: In, NumericText, Invert, Direction, Out.
+template <typename A, typename B>
+class GuiBoolTextConversion : public GuiTypeToGuiTypeBase<A, B> {
+    using Base = GuiTypeToGuiTypeBase<A, B>;
+
+public:
+    explicit GuiBoolTextConversion(gmpi::IMpUnknown* host) : Base(host) {
+        this->initializePin(0, this->In, &Base::onInputChanged);
+        this->initializePin(1, NumericText, &Base::onInputChanged);
+        this->initializePin(2, Invert, &Base::onInputChanged);
+        this->initializePin(3, this->Direction);
+        this->initializePin(4, this->Out, &Base::onOutputChanged);
+    }
+    using Base::convert;
+    void convert(std::wstring& out, bool b) override { out = vok::GuiBoolToText(b, Invert, NumericText); }
+    void convert(bool& out, std::wstring text) override { out = vok::GuiTextToBool(text); }
+
+protected:
+    MpGuiPin<bool> NumericText;
+    MpGuiPin<bool> Invert;
+};
+
+class SemGuiBoolToGuiString final : public GuiBoolTextConversion<bool, std::wstring> {
+public:
+    using GuiBoolTextConversion::GuiBoolTextConversion;
+};
+class SemGuiStringToGuiBool final : public GuiBoolTextConversion<std::wstring, bool> {
+public:
+    using GuiBoolTextConversion::GuiBoolTextConversion;
+};

@@ -1,0 +1,41 @@
+// it_enum_list: walks the items of a list text such as "Off,Low=5,High" or "range 1,128".
+// Items are separated by ","; each item's text has the white space around it removed; an item
+// "text = number" takes that number as its id, any other item the previous id plus 1 (from 0).
+// A text "range lo,hi" stands for the ids lo to hi, each with its decimal number as its text.
+// Ownership: the iterator keeps its own copy of the text. Threading: one thread at a time.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class it_enum_list {
+public:
+    struct enum_entry {
+        int32_t index = -1;  // the item's position from 0; -1 when there is no item
+        int32_t value = 0;   // the item's id
+        std::wstring text;
+    };
+
+    explicit it_enum_list(std::wstring text);
+
+    // To the first item.
+    void First();
+    // To the next item.
+    void Next();
+    // True once the walk has passed the last item (at once for an empty text).
+    bool IsDone() const { return current_.index < 0; }
+    // The current item; its index is -1 when the walk is done.
+    enum_entry const* CurrentItem() const { return &current_; }
+    // The number of items.
+    int32_t size() const;
+
+private:
+    void readItem();  // the item that starts at next_, or done
+
+    std::wstring text_;
+    bool isRange_ = false;
+    int64_t rangeLo_ = 0;
+    int64_t rangeHi_ = 0;
+    size_t next_ = 0;  // where the next item's text begins
+    enum_entry current_;
+};

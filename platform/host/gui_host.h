@@ -1,0 +1,101 @@
+// GuiHost: drives one pin-based GUI part as a host would, for tests. Each value it delivers is
+// stored with setPin and then handed to the pin's handler with notifyPin; it records every value
+// the part transmits and can echo each one straight back, as hosts that report values do.
+// Ownership: the host holds the part's reference and releases it at destruction.
+// Threading: one thread (the part's user-interface thread).
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/gmpi/user_interface.h"
+#include "platform/host/host_services.h"
+
+namespace vok::host {
+
+struct GuiHostOptions {
+    int32_t pinCount = -1;  // what the pin-count query reports; -1: the pins the part declares
+    bool echo = false;      // report every transmitted value straight back to the part
+    Resolver resolver;      // null: every non-empty name resolves to itself
+};
+
+struct Transmit {
+    int32_t pin;
+    int32_t voice;
+    Bytes bytes;
+};
+
+class GuiHost final : public gmpi::IMpUserInterfaceHost {
+public:
+    // Creates the part by identifier (kind 1) through the factory entry.
+    GuiHost(FactoryEntry factory, std::wstring_view id, GuiHostOptions options = {});
+    // Drives a part made elsewhere, taking over its one reference.
+    explicit GuiHost(gmpi::IMpUnknown* part, GuiHostOptions options = {});
+    ~GuiHost();
+    GuiHost(GuiHost const&) = delete;
+    GuiHost& operator=(GuiHost const&) = delete;
+
+    bool ok() const { return ui_ != nullptr; }
+    gmpi::IMpUnknown* part() const { return part_; }
+    template <class Module>
+    Module* module() const { return dynamic_cast<Module*>(part_); }
+
+    // Delivers a value (setPin, then notifyPin); answers what setPin answered.
+    template <typename T>
+    gmpi::ReturnCode set(int32_t pin, T const& value, int32_t voice = 0) {
+        return deliver(pin, voice, EncodeValue(value));
+    }
+    gmpi::ReturnCode set(int32_t pin, wchar_t const* text, int32_t voice = 0) { return set(pin, std::wstring(text), voice); }
+    // Bytes as they are (for the part's handling of malformed values).
+    gmpi::ReturnCode setRaw(int32_t pin, Bytes bytes, int32_t voice = 0) { return deliver(pin, voice, std::move(bytes)); }
+    gmpi::ReturnCode initialize();
+
+    // Every value the part transmitted, in order.
+    std::vector<Transmit> const& transmits() const { return transmits_; }
+    std::vector<Transmit> transmits(int32_t pin) const;
+    void clearTransmits() { transmits_.clear(); }
+    template <typename T>
+    std::vector<T> transmitted(int32_t pin) const {
+        std::vector<T> decoded;
+        for (Transmit const& t : transmits(pin))
+            if (auto value = DecodeValue<T>(t.bytes)) decoded.push_back(std::move(*value));
+        return decoded;
+    }
+    // The pin's value as the host knows it: the last one delivered or transmitted (zero at first).
+    template <typename T>
+    T value(int32_t pin) const {
+        auto it = values_.find(pin);
+        if (it == values_.end()) return gmpi::PinTraits<T>::zero();
+        return DecodeValue<T>(it->second).value_or(gmpi::PinTraits<T>::zero());
+    }
+    std::vector<std::string> const& errors() const { return errors_; }
+
+    // IMpUnknown
+    gmpi::ReturnCode queryInterface(gmpi::MpGuid const& iid, void** returnInterface) override;
+    int32_t addRef() override { return ++refs_; }
+    int32_t release() override { return --refs_; }
+    // IMpUserInterfaceHost
+    gmpi::ReturnCode pinTransmit(int32_t pinIndex, int32_t size, void const* data, int32_t voice) override;
+    gmpi::ReturnCode getPinCount(int32_t& count) override;
+    gmpi::ReturnCode resolveFilename(wchar_t const* shortName, int32_t maxChars, wchar_t* returnFullName) override;
+
+private:
+    void adopt(gmpi::IMpUnknown* part);
+    gmpi::ReturnCode deliver(int32_t pin, int32_t voice, Bytes bytes);
+    void error(std::string message) { errors_.push_back(std::move(message)); }
+
+    GuiHostOptions options_;
+    int32_t refs_ = 1;
+    gmpi::IMpUnknown* part_ = nullptr;
+    gmpi::IMpUserInterface* ui_ = nullptr;
+    int32_t declaredAtCreation_ = 0;
+    int32_t echoDepth_ = 0;
+    std::vector<Transmit> transmits_;
+    std::map<int32_t, Bytes> values_;
+    std::vector<std::string> errors_;
+};
+
+}  // namespace vok::host

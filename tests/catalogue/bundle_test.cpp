@@ -1,0 +1,78 @@
+// The shared bundle as a host sees it: loaded with dlopen, one exported entry, the command-line
+// host's listing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/gmpi/factory.h"
+#include "platform/host/bundle.h"
+#include "platform/host/dsp_host.h"
+#include "platform/host/host_services.h"
+#include "support/support.h"
+
+namespace {
+
+std::vector<std::string> lines(std::string const& text) {
+    std::vector<std::string> all;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) all.push_back(line);
+    return all;
+}
+
+std::vector<std::string> listing(std::vector<vok::host::Registration> const& registrations) {
+    std::vector<std::string> all;
+    for (auto const& r : registrations) all.push_back(std::to_string(r.kind) + "\t" + vok::host::ToUtf8(r.id));
+    return all;
+}
+
+TEST(Bundle, OffersTheSameRegistrationsAsTheLinkedCatalogue) {
+    vok::host::Bundle bundle(VOK_BUNDLE_PATH);
+    ASSERT_TRUE(bundle.ok()) << bundle.error();
+    std::vector<std::string> loaded = listing(vok::host::ListRegistrations(bundle.entry()));
+    std::vector<std::string> linked = listing(vok::host::ListRegistrations(&MP_GetFactory));
+    EXPECT_FALSE(loaded.empty());
+    std::sort(loaded.begin(), loaded.end());
+    std::sort(linked.begin(), linked.end());
+    EXPECT_EQ(loaded, linked);
+}
+
+TEST(Bundle, DrivesAPartMadeByTheLoadedBundle) {
+    vok::host::Bundle bundle(VOK_BUNDLE_PATH);
+    ASSERT_TRUE(bundle.ok()) << bundle.error();
+    vok::host::DspHost host(bundle.entry(), L"VokEnvelopeFollower");
+    ASSERT_TRUE(host.ok());
+    host.runBlocks(2);
+    EXPECT_FLOAT_EQ(host.output(4).back(), 0.001f);
+    vok::host::DspHost missing(bundle.entry(), L"VokNoSuchModule");
+    EXPECT_FALSE(missing.ok());
+    EXPECT_EQ(missing.errors().size(), 1u);
+}
+
+TEST(Bundle, ExportsOnlyTheFactoryEntry) {
+    VOKT_REQUIRE_TOOL("nm");
+    vokt::CommandResult result = vokt::run({"nm", "-D", "--defined-only", VOK_BUNDLE_PATH});
+    ASSERT_EQ(result.status, 0);
+    std::vector<std::string> symbols = lines(result.out);
+    ASSERT_EQ(symbols.size(), 1u) << result.out;
+    EXPECT_NE(symbols[0].find(" T MP_GetFactory"), std::string::npos) << symbols[0];
+}
+
+TEST(Bundle, TheCommandLineHostListsEveryRegistration) {
+    vokt::CommandResult result = vokt::run({VOK_HOST_PATH, "list"});
+    ASSERT_EQ(result.status, 0);
+    vok::host::Bundle bundle(VOK_BUNDLE_PATH);
+    ASSERT_TRUE(bundle.ok()) << bundle.error();
+    EXPECT_EQ(lines(result.out), listing(vok::host::ListRegistrations(bundle.entry())));
+    EXPECT_NE(result.out.find("0\tVokEnvelopeFollower\n"), std::string::npos);
+
+    EXPECT_EQ(vokt::run({VOK_HOST_PATH}).status, 2);
+    EXPECT_EQ(vokt::run({VOK_HOST_PATH, "render"}).status, 2);
+    EXPECT_EQ(vokt::run({VOK_HOST_PATH, "list", "--bundle"}).status, 2);
+    vokt::TempDir dir;
+    EXPECT_EQ(vokt::run({VOK_HOST_PATH, "list", "--bundle", dir.file("missing.so")}).status, 1);
+}
+
+}  // namespace
