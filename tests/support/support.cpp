@@ -87,6 +87,7 @@ CommandResult run(std::vector<std::string> const& argv, std::string const& stdin
 }
 
 bool haveTool(std::string const& name) {
+    if (name.find('/') != std::string::npos) return access(name.c_str(), X_OK) == 0;
     char const* path = std::getenv("PATH");
     if (!path) return false;
     std::string p = path;

@@ -32,7 +32,7 @@ struct CommandResult {
 // passed through so that a failing judge explains itself in the test log.
 CommandResult run(std::vector<std::string> const& argv, std::string const& stdinText = {});
 
-// True when a program of that name is on PATH.
+// True when a program of that name is on PATH (or, for a path, is executable there).
 bool haveTool(std::string const& name);
 
 // The system interpreter, whose Debian packages (webcolors and the like) the judges use.
