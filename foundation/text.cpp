@@ -493,7 +493,11 @@ int Text::FormattedList(char* buffer, int size, char const* format, va_list args
 int Text::FormattedList(wchar_t* buffer, int size, wchar_t const* format, va_list args) {
     if (!format || !buffer || size <= 0) return -1;
     CLocaleScope c;
-    return std::vswprintf(buffer, size_t(size), format, args);
+    int const n = std::vswprintf(buffer, size_t(size), format, args);
+    // A text that does not fit gives -1 and may leave the buffer unterminated: end it at
+    // the last slot, as the 8-bit form does.
+    if (n < 0) buffer[size - 1] = 0;
+    return n;
 }
 
 int Text::Formatted(char* buffer, int size, char const* format, ...) {

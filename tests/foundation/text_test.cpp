@@ -457,6 +457,10 @@ TEST_F(DecimalCommaLocale, NumbersKeepTheDecimalPoint) {
     wchar_t wide[32];
     EXPECT_GT(Text::Formatted(wide, 32, L"%.1f", 2.5), 0);
     EXPECT_STREQ(wide, L"2.5");
+    // A wide text that does not fit still ends inside the buffer.
+    wchar_t small[4] = {L'x', L'x', L'x', L'x'};
+    Text::Formatted(small, 4, L"%ls", L"abcdefgh");
+    EXPECT_EQ(small[3], L'\0');
     double scanned = 0;
     EXPECT_EQ(Text::ScanFormatted("7.75", "%lf", &scanned), 1);
     EXPECT_EQ(scanned, 7.75);
