@@ -1,0 +1,213 @@
+// vok::File: the operations that change the file system.
+//
+// Work on folder contents (recursive delete and read-only, folder copies) runs on the
+// system's own names, not on decoded texts, so that every entry is reached exactly, and it
+// decides "folder" by the entry itself (lstat): a link is handled as a link and never leads
+// out of the tree.
+#include "foundation/file.h"
+
+#include "platform/system/filecopy.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace vok {
+
+namespace {
+
+std::string SystemPath(String const& path) { return Utilities::StringToSystemString(path); }
+
+bool SameEntry(struct stat const& a, struct stat const& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+std::string Join(std::string const& dir, std::string const& name) {
+    return (!dir.empty() && dir.back() == '/') ? dir + name : dir + "/" + name;
+}
+
+// A free name beside `path` for a copy on its way there: ".NAME.vok-XXXXXXXX" (the name
+// cut short so the whole stays within the file system's name limit).
+std::string TemporarySibling(std::string const& path) {
+    static std::atomic<unsigned> counter{0};
+    size_t const slash = path.rfind('/');
+    std::string const dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
+    std::string const name = path.substr(slash == std::string::npos ? 0 : slash + 1).substr(0, 64);
+    std::random_device seed;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, "%08x", unsigned(seed() ^ (counter++ * 0x9E3779B9u) ^ unsigned(getpid())));
+        std::string const candidate = Join(dir, "." + name + ".vok-" + suffix);
+        struct stat st {};
+        if (lstat(candidate.c_str(), &st) != 0 && errno == ENOENT) return candidate;
+    }
+    return {};
+}
+
+// Copies `source` to a temporary name beside `destination` and renames it over the
+// destination: whatever was there stays whole until the copy is complete.
+bool CopyOver(std::string const& source, std::string const& destination) {
+    std::string const temporary = TemporarySibling(destination);
+    if (temporary.empty() || !sys::CopyItem(source, temporary)) return false;
+    if (rename(temporary.c_str(), destination.c_str()) != 0) {
+        sys::RemoveTree(temporary);
+        return false;
+    }
+    return true;
+}
+
+// The file-level copy, on system paths (see File::CopyFileTo).
+bool CopyFileBytes(std::string const& source, std::string const& destination) {
+    struct stat from {};
+    if (source.empty() || destination.empty() || lstat(source.c_str(), &from) != 0) return false;
+    struct stat to {};
+    if (lstat(destination.c_str(), &to) == 0) {
+        // Already the very same file: nothing to copy.
+        if (SameEntry(from, to)) return true;
+        // A link copied over the file it leads to would leave a link to itself.
+        struct stat target {};
+        struct stat dest {};
+        if (S_ISLNK(from.st_mode) && stat(source.c_str(), &target) == 0 && stat(destination.c_str(), &dest) == 0 &&
+            SameEntry(target, dest))
+            return false;
+    }
+    return CopyOver(source, destination);
+}
+
+// A folder inside a copy: made when missing; one already there must be a real folder (a
+// link there would carry the copy out of the destination).
+bool MakeFolder(std::string const& path) {
+    struct stat st {};
+    if (mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) return false;
+    return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The contents of one folder into another that exists: files (links as links) first, then
+// the folders, stopping at the first failure.
+bool CopyFolderContents(std::string const& source, std::string const& destination) {
+    std::vector<sys::FolderEntry> entries;
+    if (!sys::ListFolder(source, entries, true)) return false;
+    for (auto const& e : entries)
+        if (!e.isFolder && !CopyFileBytes(Join(source, e.name), Join(destination, e.name))) return false;
+    for (auto const& e : entries) {
+        if (!e.isFolder) continue;
+        std::string const to = Join(destination, e.name);
+        if (!MakeFolder(to) || !CopyFolderContents(Join(source, e.name), to)) return false;
+    }
+    return true;
+}
+
+bool SetModeBits(std::string const& path, bool readOnly, bool recursive, bool top) {
+    struct stat own {};
+    if (lstat(path.c_str(), &own) != 0) return false;
+    // Inside a tree a link is left alone: changing its mode would change what it leads to.
+    if (!top && S_ISLNK(own.st_mode)) return true;
+    bool ok = true;
+    if (recursive && S_ISDIR(own.st_mode)) {
+        std::vector<sys::FolderEntry> entries;
+        ok = sys::ListFolder(path, entries, false);
+        for (size_t i = entries.size(); i-- > 0;) ok = SetModeBits(Join(path, entries[i].name), readOnly, true, false) && ok;
+    }
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return false;
+    // Write bits off; back on for the owner alone. The special bits (sticky, set-id) stay.
+    mode_t const mode = (st.st_mode & 07555) | (readOnly ? 0 : S_IWUSR);
+    return chmod(path.c_str(), mode) == 0 && ok;
+}
+
+bool SetTimes(String const& path, Time const& time, bool modification) {
+    if (path.IsEmpty()) return false;
+    long long const ms = time.GetTime();
+    timespec const set{time_t(ms / 1000), 0};
+    timespec const keep{0, UTIME_OMIT};
+    timespec const times[2] = {modification ? keep : set, modification ? set : keep};
+    return utimensat(AT_FDCWD, SystemPath(path).c_str(), times, 0) == 0;
+}
+
+}  // namespace
+
+bool File::CreateDirectory() const {
+    if (IsDirectory()) return true;
+    // The folders to make, from this one up to the first that exists.
+    std::vector<File> missing;
+    File at = *this;
+    while (!at.IsDirectory()) {
+        File const parent = at.GetParentDirectory();
+        if (parent.m_path.EqualsIgnoreCase(at.m_path)) return false;
+        missing.push_back(at);
+        at = parent;
+    }
+    for (size_t i = missing.size(); i-- > 0;) {
+        mkdir(SystemPath(missing[i].m_path).c_str(), 0777);
+        if (!missing[i].IsDirectory()) return false;
+    }
+    return true;
+}
+
+bool File::DeleteFile(bool recursive) const {
+    if (m_path.IsEmpty()) return false;
+    std::string const path = SystemPath(m_path);
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0) return false;
+    if (!S_ISDIR(st.st_mode)) return unlink(path.c_str()) == 0;
+    if (recursive) return sys::RemoveTree(path);
+    return rmdir(path.c_str()) == 0;
+}
+
+bool File::MoveFileTo(File const& destination) const {
+    if (m_path.Equals(destination.m_path)) return true;
+    if (m_path.IsEmpty() || destination.m_path.IsEmpty()) return false;
+    std::string const from = SystemPath(m_path);
+    std::string const to = SystemPath(destination.m_path);
+    struct stat source {};
+    if (lstat(from.c_str(), &source) != 0) return false;
+    struct stat existing {};
+    if (lstat(to.c_str(), &existing) == 0) {
+        // One file under two names (or a link and what it leads to): a rename would drop
+        // a name or leave a link to itself.
+        if (SameEntry(source, existing)) return false;
+        struct stat a {};
+        struct stat b {};
+        if (stat(from.c_str(), &a) == 0 && stat(to.c_str(), &b) == 0 && SameEntry(a, b)) return false;
+    }
+    if (rename(from.c_str(), to.c_str()) == 0) return true;
+    if (errno != EXDEV || !HasWriteAccess()) return false;
+    // Another volume: the copy takes the destination's place whole, then the source goes.
+    if (!CopyOver(from, to)) return false;
+    if (S_ISDIR(source.st_mode)) return sys::RemoveTree(from);
+    return unlink(from.c_str()) == 0;
+}
+
+bool File::CopyFileTo(File const& destination) const {
+    return CopyFileBytes(SystemPath(m_path), SystemPath(destination.m_path));
+}
+
+bool File::CopyDirectoryTo(File const& destination) const {
+    if (!IsDirectory() || destination.m_path.IsEmpty()) return false;
+    std::string const from = SystemPath(m_path);
+    std::string const to = SystemPath(destination.m_path);
+    if (sys::LiesWithin(to, from)) return false;
+    if (!destination.CreateDirectory()) return false;
+    return CopyFolderContents(from, to);
+}
+
+bool File::MoveFileToRecycleBin() const { return Exists() && vokMoveFileToRecycleBin(m_path); }
+
+bool File::SetAsCurrentWorkingDirectory() const { return !m_path.IsEmpty() && chdir(SystemPath(m_path).c_str()) == 0; }
+
+bool File::SetReadOnly(bool readOnly, bool recursive) const {
+    return !m_path.IsEmpty() && SetModeBits(SystemPath(m_path), readOnly, recursive, true);
+}
+
+bool File::SetLastModificationTime(Time const& time) const { return SetTimes(m_path, time, true); }
+
+bool File::SetLastAccessTime(Time const& time) const { return SetTimes(m_path, time, false); }
+
+bool File::SetCreationTime(Time const&) const { return false; }
+
+bool File::StartAsProcess(String const&) const { return false; }
+
+}  // namespace vok
