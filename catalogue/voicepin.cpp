@@ -1,0 +1,5 @@
+#include "catalogue/voicepin.h"
+
+// The two per-voice pins the displays hold, compiled once here.
+template class MpGuiArrayPin<MpBlob, 128>;
+template class MpGuiArrayPin<float, 128>;

@@ -1,0 +1,381 @@
+// The formula evaluator: its grammar and the rules that set it apart from other parsers, the
+// variable slots, the error details, hostile input, threads, and a random-expression judge.
+#include <gtest/gtest.h>
+#include <muParser.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "catalogue/formula.h"
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+constexpr double kE = 2.718281828459045;
+constexpr int kUnwritten = 42;  // what *assigned keeps when Evaluate must not write it
+
+struct Outcome {
+    int code;
+    double result;
+    int assigned;
+};
+
+Outcome Eval(Evaluator& ev, char const* formula) {
+    Outcome o{-1, -99.0, kUnwritten};
+    o.code = ev.Evaluate(formula, &o.result, &o.assigned);
+    return o;
+}
+
+Evaluator WithX(double x) {
+    Evaluator ev;
+    EXPECT_TRUE(ev.SetValue("x", &x));
+    return ev;
+}
+
+TEST(Formula, GrammarValuesAndErrorCodes) {
+    struct Case {
+        char const* formula;
+        int code;
+        double result;
+    };
+    Case const cases[] = {
+        // precedence and the operators
+        {"1+2*3", 0, 7}, {"(1+2)*3", 0, 9}, {"7%3", 0, 1}, {"-7%3", 0, -1}, {"10-4-3", 0, 3},
+        {"2*-3", 0, -6}, {"2--3", 0, 5}, {"+3", 0, 3}, {"2^-1", 0, 0.5}, {"1 + 2 *\t3", 0, 7},
+        // one "^" only, and the sign binds tighter than "^"
+        {"2^3^2", 0, 8}, {"-2^2", 0, 4}, {"(-2)^3", 0, -8},
+        // numbers: digits and dots, no exponent
+        {"1e3", 0, 1}, {"1.2.3", 0, 1.2}, {".", 0, 0}, {".5", 0, 0.5}, {"5.", 0, 5},
+        // names fold to lower case; variables, then constants
+        {"X*2", 0, 6}, {"pi*2", 0, 6.283185307179586}, {"E", 0, kE}, {"x y", 0, 3},
+        // the functions
+        {"sin(0)", 0, 0}, {"cos(0)", 0, 1}, {"tan(1)", 0, std::tan(1.0)}, {"asin(1)", 0, kPi / 2},
+        {"acos(-1)", 0, kPi}, {"atan(1)", 0, std::atan(1.0)}, {"sinh(1)", 0, std::sinh(1.0)},
+        {"cosh(1)", 0, std::cosh(1.0)}, {"tanh(1)", 0, std::tanh(1.0)}, {"exp(1)", 0, kE},
+        {"log(e)", 0, 1}, {"log10(1000)", 0, 3}, {"sqrt(16)", 0, 4}, {"floor(-1.5)", 0, -2},
+        {"ceil(-1.5)", 0, -1}, {"abs(-2)", 0, 2}, {"hypot(3,4)", 0, 5}, {"deg(pi)", 0, 180},
+        {"rad(180)", 0, kPi}, {"sgn(0)", 0, 1}, {"sgn(-0.5)", 0, -1}, {"sgn(sqrt(-1))", 0, -1},
+        {"min(2,1)", 0, 1}, {"max(1,2)", 0, 2}, {"SIN ( 0 )", 0, 0},
+        // a missing ")" after arguments goes unreported
+        {"sin(0", 0, 0}, {"max(1,2", 0, 2},
+        // only the token after the expression is read
+        {"1 2", 0, 1}, {"1 2$", 0, 1}, {"1e3$", 0, 1},
+        // errors: the result is 0
+        {"3$", 1, 0}, {"$3", 1, 0}, {"1+", 1, 0}, {"--3", 1, 0}, {"1\n", 1, 0}, {"*2", 1, 0},
+        {"(1+2", 2, 0}, {"2*(3", 2, 0},
+        {"1/0", 3, 0}, {"1%0", 3, 0}, {"1/-0", 3, 0}, {"5+1/(x-3)", 3, 0},
+        {"q+1", 4, 0}, {"a=b=3", 4, 0},
+        {"foo(1)", 6, 0}, {"x(1)", 6, 0},
+        {"max(1)", 7, 0}, {"min(1,2,3)", 7, 0}, {"max(1,2,3,4,5)", 7, 0}, {"sin(1,2)", 7, 0},
+        {"()", 8, 0}, {"sin()", 8, 0}, {"sin(1,)", 8, 0}, {"hypot(,1)", 8, 0},
+        {"", 9, 0}, {" \t ", 9, 0},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.formula);
+        Evaluator ev = WithX(3);
+        Outcome const o = Eval(ev, c.formula);
+        EXPECT_EQ(o.code, c.code);
+        EXPECT_DOUBLE_EQ(o.result, c.result);
+        EXPECT_EQ(o.assigned, c.code == 0 ? 0 : kUnwritten);
+        EXPECT_EQ(ev.GetLastError(), c.code);
+    }
+}
+
+TEST(Formula, AssignmentsStoreClearAndPersist) {
+    Evaluator ev;
+    struct Step {
+        char const* formula;
+        int code;
+        double result;
+        int assigned;
+    };
+    Step const steps[] = {
+        {"y=4", 0, 4, 1}, {"y*2", 0, 8, 0}, {"Y = y+1", 0, 5, 1}, {"y", 0, 5, 0},
+        {"y=", 0, 0, 1}, {"y", 4, 0, kUnwritten}, {"y=", 0, 0, 1},  // clearing nothing is fine
+        {"pi=3", 0, 3, 1}, {"pi", 0, 3, 0}, {"pi=", 0, 0, 1}, {"pi", 0, kPi, 0},
+        // inside parentheses an assignment counts for the variable, not for the formula
+        {"2*(z=4)+z", 0, 12, 0}, {"z", 0, 4, 0},
+        // an error after an inner assignment keeps the assignment
+        {"(w=7)/0", 3, 0, kUnwritten}, {"w", 0, 7, 0},
+    };
+    for (Step const& s : steps) {
+        SCOPED_TRACE(s.formula);
+        Outcome const o = Eval(ev, s.formula);
+        EXPECT_EQ(o.code, s.code);
+        EXPECT_DOUBLE_EQ(o.result, s.result);
+        EXPECT_EQ(o.assigned, s.assigned);
+    }
+    ev.ClearAllVars();
+    EXPECT_EQ(Eval(ev, "z").code, 4);
+}
+
+TEST(Formula, ClearedSlotsNeverBringBackStaleValues) {
+    Evaluator ev;
+    for (char const* f : {"a=1", "b=2", "a=", "b=5"}) ASSERT_EQ(Eval(ev, f).code, 0) << f;
+    EXPECT_EQ(Eval(ev, "b").result, 5);
+    ASSERT_EQ(Eval(ev, "b=").code, 0);
+    EXPECT_EQ(Eval(ev, "b").code, 4);  // not the 2 of a second, stale b
+    EXPECT_FALSE(ev.ClearVar("b"));
+}
+
+TEST(Formula, NamesAreFoldedAndCutTheSameEverywhere) {
+    Evaluator ev;
+    double v = 2;
+    ASSERT_TRUE(ev.SetValue("Speed", &v));
+    EXPECT_EQ(Eval(ev, "SPEED*2").result, 4);
+    double got = 0;
+    EXPECT_TRUE(ev.GetValue("sPeEd", &got));
+    EXPECT_EQ(got, 2);
+
+    // Only the first 15 characters count, in formulas and in the calls alike.
+    v = 7;
+    ASSERT_TRUE(ev.SetValue("abcdefghijklmnoTAIL", &v));
+    EXPECT_EQ(Eval(ev, "ABCDEFGHIJKLMNOother+1").result, 8);
+    v = 9;
+    ASSERT_TRUE(ev.SetValue("abcdefghijklmno", &v));  // the same variable, not a second one
+    EXPECT_TRUE(ev.ClearVar("ABCDEFGHIJKLMNOxyz"));
+    EXPECT_FALSE(ev.GetValue("abcdefghijklmno", &got));
+
+    EXPECT_TRUE(ev.GetValue("PI", &got));
+    EXPECT_EQ(got, kPi);
+    EXPECT_FALSE(ev.SetValue("", &v));
+    EXPECT_FALSE(ev.SetValue(nullptr, &v));
+    EXPECT_FALSE(ev.GetValue("", &got));
+    EXPECT_FALSE(ev.GetValue(nullptr, &got));
+    EXPECT_FALSE(ev.ClearVar(nullptr));
+}
+
+TEST(Formula, FiftySlotsThenErrorFive) {
+    Evaluator ev;
+    for (int i = 0; i < Evaluator::kVariableSlots; ++i) {
+        std::string const f = "v" + std::to_string(i) + "=" + std::to_string(i);
+        ASSERT_EQ(Eval(ev, f.c_str()).code, 0) << f;
+    }
+    Outcome const full = Eval(ev, "extra=1");
+    EXPECT_EQ(full.code, 5);
+    EXPECT_EQ(full.result, 0);
+    double v = 1;
+    EXPECT_FALSE(ev.SetValue("extra", &v));
+    // The names already held still take new values, and a cleared slot takes a new name.
+    EXPECT_EQ(Eval(ev, "v49=100").code, 0);
+    EXPECT_EQ(Eval(ev, "v49").result, 100);
+    EXPECT_EQ(Eval(ev, "v7=").code, 0);
+    EXPECT_EQ(Eval(ev, "extra=1").code, 0);
+}
+
+TEST(Formula, ErrorDetails) {
+    struct Case {
+        char const* formula;
+        int code;
+        int position;
+        char const* token;
+    };
+    Case const cases[] = {
+        {"foo(1)", 6, 2, "foo"},        // just before the "("
+        {"foo  (1)", 6, 4, "foo"},
+        {"max(1)", 7, 5, "max"},        // the function's name, not the current token
+        {"3$", 1, 1, "$"},
+        {"q+1", 4, 0, "q"},
+        {"1/0", 3, 2, ""},              // the token after the divisor: the end
+        {"(1+2", 2, 3, ""},
+        {"sin()", 8, 4, ")"},
+        {"", 9, -1, ""},
+        {"1.11111111111111111111111111111111", 1, 30, "1.11111111111111111111111111111"},  // cut at 31
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.formula);
+        Evaluator ev;
+        EXPECT_EQ(Eval(ev, c.formula).code, c.code);
+        EXPECT_EQ(ev.GetLastErrorPosition(), c.position);
+        EXPECT_STREQ(ev.GetLastErrorToken(), c.token);
+        EXPECT_EQ(EE_ERROR.load(), c.code);
+        EXPECT_EQ(ERPOS.load(), c.position);
+        EXPECT_STREQ(ERTOK, c.token);
+        EXPECT_EQ(ERANC, nullptr);  // only meaningful while an evaluation runs
+    }
+    // A success resets the evaluator's own code but not the published one.
+    Evaluator ev;
+    ASSERT_EQ(Eval(ev, "q").code, 4);
+    EXPECT_EQ(Eval(ev, "1").code, 0);
+    EXPECT_EQ(ev.GetLastError(), 0);
+    EXPECT_EQ(EE_ERROR.load(), 4);
+    EXPECT_EQ(ERANC, nullptr);
+}
+
+TEST(Formula, HostileInputIsRefusedNotTruncated) {
+    Evaluator ev;
+    // 511 characters fit; one more is refused instead of evaluating a cut-off formula.
+    std::string sum = "1";
+    while (sum.size() < 511) sum += "+1";
+    ASSERT_EQ(sum.size(), 511u);
+    EXPECT_EQ(Eval(ev, sum.c_str()).result, 256);
+    Outcome const tooLong = Eval(ev, (sum + "0").c_str());
+    EXPECT_EQ(tooLong.code, 1);
+    EXPECT_EQ(tooLong.result, 0);
+
+    // Number tokens of 31 characters fit, longer ones are refused.
+    std::string const digits31(31, '1');
+    EXPECT_EQ(Eval(ev, digits31.c_str()).result, 1111111111111111111111111111111.0);
+    EXPECT_EQ(Eval(ev, (digits31 + "1").c_str()).code, 1);
+    EXPECT_EQ(Eval(ev, ("2*" + digits31 + "1").c_str()).code, 1);
+
+    // Bytes from 0x80 up are no letters, whatever their sign as char.
+    for (char const* f : {"\xC3\xA9", "2\xE9", "\xFF", "1+\x80"}) {
+        SCOPED_TRACE(f);
+        EXPECT_EQ(Eval(ev, f).code, 1);
+    }
+    EXPECT_EQ(ev.Evaluate(nullptr, nullptr, nullptr), 9);
+    EXPECT_EQ(ev.Evaluate("1+1", nullptr, nullptr), 0);
+
+    // Nesting as deep as the length allows.
+    std::string const deep = std::string(255, '(') + "1" + std::string(255, ')');
+    EXPECT_EQ(Eval(ev, deep.c_str()).result, 1);
+    EXPECT_EQ(Eval(ev, std::string(511, '(').c_str()).code, 1);
+    std::string calls;
+    for (int i = 0; i < 100; ++i) calls += "abs(";
+    calls += "-1";
+    EXPECT_EQ(Eval(ev, calls.c_str()).result, 1);  // the missing ")" go unreported
+}
+
+TEST(Formula, EachThreadGetsItsOwnErrors) {
+    struct Job {
+        char const* formula;
+        int code;
+        char const* token;
+    };
+    Job const jobs[] = {{"1/0", 3, ""}, {"foo(1)", 6, "foo"}, {"x*2", 0, nullptr}, {"max(1)", 7, "max"}};
+    std::vector<int> failures(std::size(jobs), 0);
+    std::vector<std::thread> threads;
+    for (size_t j = 0; j < std::size(jobs); ++j) {
+        threads.emplace_back([&, j] {
+            Evaluator ev = WithX(1);
+            for (int i = 0; i < 5000; ++i) {
+                double r = -1;
+                int const code = ev.Evaluate(jobs[j].formula, &r, nullptr);
+                bool ok = code == jobs[j].code && ev.GetLastError() == code && ERANC == nullptr;
+                if (jobs[j].token != nullptr) ok = ok && std::strcmp(ERTOK, jobs[j].token) == 0 && r == 0;
+                if (!ok) ++failures[j];
+            }
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    for (size_t j = 0; j < std::size(jobs); ++j) EXPECT_EQ(failures[j], 0) << jobs[j].formula;
+}
+
+// --- The judge: random formulas in the syntax both parsers share ------------------------------
+
+// One formula in both spellings: ours, and the judge's (whose constants are _pi and _e).
+struct Pair {
+    std::string ours, judge;
+};
+
+Pair operator+(Pair const& a, Pair const& b) { return {a.ours + b.ours, a.judge + b.judge}; }
+Pair Same(std::string const& s) { return {s, s}; }
+
+class FormulaGenerator {
+public:
+    explicit FormulaGenerator(uint32_t seed) : rng_(seed) {}
+
+    Pair Expression(int depth) {
+        if (depth == 0 || pick(5) == 0) return Leaf();
+        switch (pick(8)) {
+            case 0:
+            case 1:
+            case 2: {
+                static char const* const kOps[] = {"+", "-", "*", "/"};
+                return Expression(depth - 1) + Same(kOps[pick(4)]) + Expression(depth - 1);
+            }
+            case 3: return Same("(") + Expression(depth - 1) + Same(")");
+            case 4: return Same("(-") + Expression(depth - 1) + Same(")");
+            case 5: {
+                static char const* const kFuncs[] = {"sin",  "cos",  "tan", "asin", "acos",  "atan", "sinh",
+                                                     "cosh", "tanh", "exp", "log",  "log10", "sqrt", "abs"};
+                return Same(std::string(kFuncs[pick(14)]) + "(") + Expression(depth - 1) + Same(")");
+            }
+            case 6:
+                return Same(pick(2) ? "min(" : "max(") + Expression(depth - 1) + Same(",") +
+                       Expression(depth - 1) + Same(")");
+            default:  // one "^", wrapped so that it never chains and no sign stands before its base
+                return Same("(abs(") + Expression(depth - 1) + Same(")^") +
+                       (pick(2) ? Number() : Same("(") + Expression(depth - 1) + Same(")")) + Same(")");
+        }
+    }
+
+private:
+    int pick(int n) { return int(rng_() % uint32_t(n)); }
+    Pair Number() {
+        static char const* const kFractions[] = {"", ".5", ".25", ".125", ".1", ".3", ".75", ".0625"};
+        return Same(std::to_string(pick(20)) + kFractions[pick(8)]);
+    }
+    Pair Leaf() {
+        switch (pick(6)) {
+            case 0: return Same("x");
+            case 1: return Same("y");
+            case 2: return pick(2) ? Pair{"pi", "_pi"} : Pair{"e", "_e"};
+            default: return Number();
+        }
+    }
+    std::mt19937 rng_;
+};
+
+// Distance in units in the last place; huge across a sign change.
+int64_t Ulps(double a, double b) {
+    if (a == b) return 0;
+    int64_t ia, ib;
+    std::memcpy(&ia, &a, 8);
+    std::memcpy(&ib, &b, 8);
+    if ((ia < 0) != (ib < 0)) return INT64_MAX;
+    return ia > ib ? ia - ib : ib - ia;
+}
+
+TEST(Formula, AgreesWithMuparserOnTheSharedSyntax) {
+    double x = 0.75, y = -1.5;
+    mu::Parser judge;
+    judge.DefineVar("x", &x);
+    judge.DefineVar("y", &y);
+    // The judge's own build rounds _pi to 12 digits; give it the full double both sides mean.
+    judge.DefineConst("_pi", kPi);
+    judge.EnableOptimizer(false);  // operation by operation, as we compute
+
+    Evaluator ev;
+    ASSERT_TRUE(ev.SetValue("x", &x));
+    ASSERT_TRUE(ev.SetValue("y", &y));
+
+    FormulaGenerator gen(20240611);
+    int compared = 0, skipped = 0, numeric = 0;
+    for (int i = 0; i < 4000; ++i) {
+        Pair const f = gen.Expression(1 + i % 5);
+        if (f.ours.size() > 511) continue;
+        double ours = 0;
+        int const code = ev.Evaluate(f.ours.c_str(), &ours, nullptr);
+        if (code == 3) {  // a zero divisor: outside the shared syntax
+            ++skipped;
+            continue;
+        }
+        ASSERT_EQ(code, 0) << f.ours;
+        double theirs = 0;
+        try {
+            judge.SetExpr(f.judge);
+            theirs = judge.Eval();
+        } catch (mu::Parser::exception_type const& e) {
+            FAIL() << f.judge << ": " << e.GetMsg();
+        }
+        ++compared;
+        if (std::isnan(ours) || std::isnan(theirs)) {
+            EXPECT_EQ(std::isnan(ours), std::isnan(theirs)) << f.ours << " = " << ours << " / " << theirs;
+            continue;
+        }
+        ++numeric;
+        EXPECT_LE(Ulps(ours, theirs), 4) << f.ours << " = " << ours << " / " << theirs;
+    }
+    EXPECT_GT(compared, 3500);
+    EXPECT_GT(numeric, 2500);
+    EXPECT_LT(skipped, 200);
+}
+
+}  // namespace
