@@ -26,11 +26,12 @@ inline Int RoundTo(double v, Int lo = std::numeric_limits<Int>::min(),
     if (!(v == v)) return Int(0) < lo ? lo : (Int(0) > hi ? hi : Int(0));
     if (v <= double(lo)) return lo;
     if (v >= double(hi)) return hi;
-    double f = std::floor(v);
-    double diff = v - f;
-    if (diff > 0.5 || (diff == 0.5 && std::fmod(f, 2.0) != 0.0)) f += 1.0;
-    if (f >= double(hi)) return hi;
-    return Int(f);
+    // lo < v < hi here, so floor(v) lies in [lo, hi) and converts exactly.
+    double const f = std::floor(v);
+    double const diff = v - f;
+    Int const n = Int(f);
+    if (diff > 0.5 || (diff == 0.5 && (n & 1) != 0)) return n >= hi ? hi : Int(n + 1);
+    return n;
 }
 
 // The common cases.

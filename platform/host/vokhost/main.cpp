@@ -1,11 +1,14 @@
 // vokhost: the command-line host of the module bundle.
-//   vokhost list [--bundle PATH]   prints every registration, "kind<TAB>identifier", one a line
+//   vokhost list [--bundle PATH]     prints every registration, "kind<TAB>identifier", one a line
+//   vokhost render MODULE --out FILE [options] [--bundle PATH]
+//                                    runs one DSP part offline into an audio file (render.h)
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "platform/host/bundle.h"
 #include "platform/host/host_services.h"
+#include "platform/host/render.h"
 
 namespace {
 
@@ -17,19 +20,27 @@ constexpr char const* kDefaultBundle = "libvokbundle.so";
 
 int usage() {
     std::fputs("usage: vokhost list [--bundle PATH]\n"
-               "  list   print every registration of the bundle: kind, a tab, identifier\n",
+               "  list     print every registration of the bundle: kind, a tab, identifier\n",
                stderr);
+    std::fputs(vok::host::kRenderUsage, stderr);
     return 2;
 }
 
-int list(std::string const& path) {
-    vok::host::Bundle bundle(path);
-    if (!bundle.ok()) {
-        std::fprintf(stderr, "vokhost: %s\n", bundle.error().c_str());
-        return 1;
-    }
+int list(vok::host::Bundle const& bundle) {
     for (vok::host::Registration const& r : vok::host::ListRegistrations(bundle.entry()))
         std::printf("%d\t%s\n", int(r.kind), vok::host::ToUtf8(r.id).c_str());
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+int render(vok::host::Bundle const& bundle, vok::host::RenderRequest const& request) {
+    vok::host::RenderResult const result = vok::host::Render(bundle.entry(), request);
+    if (!result.ok) {
+        std::fprintf(stderr, "vokhost: %s\n", result.error.c_str());
+        return 1;
+    }
+    std::printf("%s: %lld frames, %d channel%s at %d Hz written to %s\n", request.module.c_str(),
+                static_cast<long long>(result.frames), int(result.channels), result.channels == 1 ? "" : "s",
+                int(result.sampleRate), request.output.c_str());
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
@@ -38,15 +49,33 @@ int list(std::string const& path) {
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     if (args.empty()) return usage();
-    std::string command = args[0];
+    std::string const command = args[0];
     std::string path = kDefaultBundle;
+    std::vector<std::string> words;
     for (size_t i = 1; i < args.size(); ++i) {
-        if (args[i] == "--bundle" && i + 1 < args.size()) {
+        if (args[i] == "--bundle") {
+            if (i + 1 >= args.size()) return usage();
             path = args[++i];
         } else {
-            return usage();
+            words.push_back(args[i]);
         }
     }
-    if (command == "list") return list(path);
-    return usage();
+
+    vok::host::RenderRequest request;
+    if (command == "render") {
+        std::string const problem = vok::host::ParseRenderArguments(words, request);
+        if (!problem.empty()) {
+            std::fprintf(stderr, "vokhost: %s\n", problem.c_str());
+            return usage();
+        }
+    } else if (command != "list" || !words.empty()) {
+        return usage();
+    }
+
+    vok::host::Bundle bundle(path);
+    if (!bundle.ok()) {
+        std::fprintf(stderr, "vokhost: %s\n", bundle.error().c_str());
+        return 1;
+    }
+    return command == "list" ? list(bundle) : render(bundle, request);
 }
