@@ -42,27 +42,16 @@ int32_t FormatOf(uint32_t compression, uint16_t bits) {
 }
 
 // ---------------------------------------------------------------------------------------
-class AiffFileReaderInternal final : public AiffFileReader {
+class AiffFileReaderInternal final : public FormatFileReader<AiffFileReader> {
 public:
-    // Header and samples are read through a read-ahead view of the stream, which holds the
-    // reader's reference to it.
-    explicit AiffFileReaderInternal(Stream* stream)
-        : m_stream(new ReadAheadStream(stream)), m_frames(m_stream.Get(), true) {}
+    explicit AiffFileReaderInternal(Stream* stream) : FormatFileReader(stream, true, AiffFileError, "AIFF") {}
 
     // Walks the chunks and leaves the stream at the first sample; false (the error text set)
     // on failure.
     bool ReadHeader();
 
-    void Release() override { delete this; }
-    String GetError() const override { return AiffFileError.Get(); }
-    String GetFormatName() const override { return "AIFF"; }
-    int32_t GetByteWidth() const override { return m_byteWidth; }
     int32_t GetSampleRate() const override { return int32_t(m_comm.sampleRate); }
     int32_t GetNumChannels() const override { return m_comm.channels; }
-    int64_t GetTotalNumFrames() const override { return m_frames.GetTotalNumFrames(); }
-    int64_t ReadFrames(float* frames, int64_t count) override { return m_frames.ReadFrames(frames, count); }
-    int64_t SeekFrames(int64_t frames, Stream::PosMode mode) override { return m_frames.SeekFrames(frames, mode); }
-    int32_t GetSampleFormat() const override { return m_sampleFormat; }
     String GetSoftwareUsed() const override { return m_texts[kSoftware]; }
     String GetTitleName() const override { return m_texts[kTitle]; }
     String GetArtistName() const override { return m_texts[kArtist]; }
@@ -84,13 +73,9 @@ private:
     // walk goes on after it (a valid file may still hold its samples further on).
     Step PassMisfit(uint32_t size, char const* message);
 
-    RefPtr<Stream> m_stream;
-    SampleFrameReader m_frames;
     ChunkWalk m_walk;
     int64_t m_dataStart = 0;
     int64_t m_dataSize = 0;
-    int32_t m_byteWidth = 0;
-    int32_t m_sampleFormat = SampleFormat::None;
     AiffCommBlock m_comm;
     AiffPeakBlock m_peak;
     AiffInstBlock m_inst;
@@ -167,11 +152,7 @@ bool AiffFileReaderInternal::ReadHeader() {
         Fail("AiffFile: insufficient wave data.");
         return false;
     }
-    int64_t const frameBytes = int64_t(m_byteWidth) * m_comm.channels;
-    int64_t const bytes = std::max<int64_t>(std::min(m_walk.GetLength() - m_dataStart, m_dataSize), 0);
-    m_frames.Setup(m_walk.GetBase(), m_dataStart, m_sampleFormat, m_byteWidth, m_comm.channels,
-                   frameBytes > 0 ? bytes / frameBytes : 0);
-    if (m_frames.SeekFrames(0, Stream::kFromBeginning) != 0) {
+    if (!SetupFrames(m_walk.GetBase(), m_walk.GetLength(), m_dataStart, m_dataSize, m_comm.channels)) {
         Fail("AiffFile: insufficient wave data.");
         return false;
     }
@@ -367,13 +348,7 @@ bool AiffFileFormat::HasExtension(String const& ext) const {
 String AiffFileFormat::GetError() const { return AiffFileError.Get(); }
 
 AiffFileReader* AiffFileFormat::CreateReader(Stream* stream) {
-    if (!AcceptReaderStream(AiffFileError, "AiffFile", stream)) return nullptr;
-    auto* reader = new AiffFileReaderInternal(stream);
-    if (!reader->ReadHeader()) {
-        reader->Release();
-        return nullptr;
-    }
-    return reader;
+    return CreateFormatReader<AiffFileReaderInternal>(AiffFileError, "AiffFile", stream);
 }
 
 AiffFileWriter* AiffFileFormat::CreateWriter(Stream* stream) {

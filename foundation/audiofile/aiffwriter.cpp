@@ -16,7 +16,6 @@
 #include "foundation/audiofile/framewriter.h"
 
 #include <algorithm>
-#include <ctime>
 
 namespace vok {
 
@@ -50,24 +49,11 @@ constexpr int64_t kTextChunkBytes = 8 + AiffChunk::kTextSize;
 constexpr int kTextCount = 5;
 constexpr int64_t kMostTrailer = 1 + kTextCount * kTextChunkBytes;
 
-// A size for a 32-bit field (the frame limit keeps real sizes within it).
-unsigned int Size32(int64_t size) { return (unsigned int)std::clamp<int64_t>(size, 0, SampleFrameWriter::kMax32); }
-
 // ---------------------------------------------------------------------------------------
-class AiffFileWriterInternal final : public AiffFileWriter {
+class AiffFileWriterInternal final : public FormatFileWriter<AiffFileWriter> {
 public:
-    explicit AiffFileWriterInternal(Stream* stream) : m_frames(stream, true, kAiffMessages) {}
+    explicit AiffFileWriterInternal(Stream* stream) : FormatFileWriter(stream, "AIFF", true, true, kAiffMessages) {}
 
-    void Release() override { delete this; }
-    String GetError() const override { return AiffFileError.Get(); }
-    String GetFormatName() const override { return "AIFF"; }
-    bool SetSampleRate(int rate) override { return m_frames.SetSampleRate(rate); }
-    bool SetNumChannels(int channels) override { return m_frames.SetNumChannels(channels); }
-    bool WriteStart() override;
-    int64_t WriteFrames(float const* frames, int64_t count) override { return m_frames.WriteFrames(frames, count); }
-    bool WriteEnd() override;
-    bool SetSampleFormat(int code) override { return m_frames.SetSampleFormat(code); }
-    bool SetDither(bool dither) override { return m_frames.SetDither(dither); }
     void SetSoftwareUsed(String const& text) override { m_texts[0] = text; }
     void SetTitleName(String const& text) override { m_texts[1] = text; }
     void SetArtistName(String const& text) override { m_texts[2] = text; }
@@ -79,42 +65,17 @@ private:
 
     // The header from the current sizes and peaks; false (nothing assembled) for a code
     // that has no AIFF form.
-    bool AssembleHeader(StreamValues& values) const;
+    bool AssembleHeader(StreamValues& values) const override;
+    // The texts may still change after WriteStart, so room is kept for all of them.
+    int64_t DataLimit() const override { return m_frames.Limit32(kMostTrailer); }
     // Appends the pad byte of odd data and the text chunks at the end of the stream; false
     // when the stream does not take them whole.
-    bool AppendTrailer();
+    std::optional<bool> AppendTrailer() override;
 
-    SampleFrameWriter m_frames;
     String m_texts[kTextCount];
-    bool m_ended = false;  // the answer WriteEnd gave
 };
 
-bool AiffFileWriterInternal::WriteStart() {
-    int32_t const code = m_frames.GetSampleFormat();
-    bool const peaks = code == SampleFormat::Float || code == SampleFormat::Double;
-    if (!m_frames.Start(peaks, [this](StreamValues& values) { return AssembleHeader(values); })) return false;
-    // The texts may still change, so room is kept for all of them.
-    m_frames.SetDataLimit(m_frames.Limit32(kMostTrailer));
-    return true;
-}
-
-bool AiffFileWriterInternal::WriteEnd() {
-    switch (m_frames.GetStage()) {
-        case SampleFrameWriter::Stage::kSetup: return false;
-        case SampleFrameWriter::Stage::kEnded: return m_ended;
-        case SampleFrameWriter::Stage::kWriting: break;
-    }
-    m_frames.MeasureData();
-    bool const appended = AppendTrailer();
-    m_frames.MeasureFile();
-    bool const rewritten = m_frames.WriteHeader([this](StreamValues& values) { return AssembleHeader(values); });
-    // The trailer is in the file: a second call must not append it again.
-    m_frames.Finish();
-    m_ended = appended && rewritten;
-    return m_ended;
-}
-
-bool AiffFileWriterInternal::AppendTrailer() {
+std::optional<bool> AiffFileWriterInternal::AppendTrailer() {
     Stream* stream = m_frames.GetStream();
     StreamValues values(stream, 0, true);
     if (m_frames.GetDataSize() & 1) values.Write1ByteValue(0);
@@ -141,14 +102,12 @@ bool AiffFileWriterInternal::AssembleHeader(StreamValues& values) const {
     int32_t const code = f.GetSampleFormat();
     if (!HasAiffForm(code)) return f.Fail(kAiffMessages.unsupportedFormat);
     int32_t const channels = f.GetNumChannels();
-    bool const peaks = f.TracksPeaks();
-    if (peaks && int64_t(f.GetPeaks().size()) != channels) return false;
     unsigned int const compression = CompressionOf(code);
 
     // Before the final sizes are known the FORM size is that of a length of 0.
     int64_t const fileLength = f.GetFileLength();
     values.WriteMarker4(AiffChunk::kForm);
-    values.Write4ByteValue(fileLength < 8 ? 0xFFFFFFF8u : Size32(fileLength - 8));
+    values.Write4ByteValue(fileLength < 8 ? 0xFFFFFFF8u : f.Size32(fileLength - 8));
     values.WriteMarker4(compression ? AiffChunk::kAifc : AiffChunk::kAiff);
 
     unsigned char rate[10];
@@ -156,7 +115,7 @@ bool AiffFileWriterInternal::AssembleHeader(StreamValues& values) const {
     values.WriteMarker4(AiffChunk::kComm);
     values.Write4ByteValue(compression ? AiffChunk::kCommNamedSize : AiffChunk::kCommSize);
     values.Write2ByteValue((unsigned int)channels);
-    values.Write4ByteValue(Size32(f.GetTotalFrames()));
+    values.Write4ByteValue(f.Size32(f.GetTotalFrames()));
     values.Write2ByteValue((unsigned int)(f.GetByteWidth() * 8));
     values.WriteRawValue(rate, sizeof rate);
     if (compression) {
@@ -165,19 +124,10 @@ bool AiffFileWriterInternal::AssembleHeader(StreamValues& values) const {
         values.Write1ByteValue(0);  // and its pad byte
     }
 
-    if (peaks) {
-        values.WriteMarker4(AiffChunk::kPeak);
-        values.Write4ByteValue((unsigned int)(8 * channels + 8));
-        values.Write4ByteValue(1u);
-        values.Write4ByteValue((unsigned int)(uint64_t(std::time(nullptr)) & 0xFFFFFFFFu));
-        for (ChannelPeak const& peak : f.GetPeaks()) {
-            values.Write4ByteValue(peak.value);
-            values.Write4ByteValue((unsigned int)peak.frame);
-        }
-    }
+    if (f.TracksPeaks() && !f.AppendPeakChunk(values)) return false;
 
     values.WriteMarker4(AiffChunk::kSsnd);
-    values.Write4ByteValue(Size32(f.GetDataSize() + 8));
+    values.Write4ByteValue(f.Size32(f.GetDataSize() + 8));
     values.Write4ByteValue(0u);  // offset
     values.Write4ByteValue(0u);  // block size
     return true;

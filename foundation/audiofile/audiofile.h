@@ -8,6 +8,8 @@
 //   vok::AudioFileErrorText the process-wide last-error text of one format.
 //   vok::SampleFrameReader the frame position over a file's sample data: the ReadFrames and
 //                          SeekFrames that every reader answers with.
+//   vok::FormatFileReader  what every format's reader object shares: the read-ahead view of
+//                          its stream, its frames, and the answers that only pass them on.
 //
 // Ownership: readers and writers are destroyed with their own Release(); each holds its own
 // reference on its stream. Format objects are owned by whoever made them (the manager
@@ -24,6 +26,7 @@
 #include "foundation/stream.h"
 #include "foundation/string.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -235,5 +238,64 @@ private:
     int32_t m_channels = 0;
     int32_t m_frameBytes = 0;
 };
+
+// ---------------------------------------------------------------------------------------
+// The reader object of one format (Interface: the format's reader interface). It reads the
+// file through a read-ahead view of the stream, which holds the reader's reference to it, and
+// answers frames through a SampleFrameReader. The format class reads the header in a public
+// ReadHeader(), sets the sample format and width, ends with SetupFrames, and answers the
+// rate and the channels itself.
+template <typename Interface>
+class FormatFileReader : public Interface {
+public:
+    void Release() override { delete this; }
+    String GetError() const override { return m_error.Get(); }
+    String GetFormatName() const override { return m_formatName; }
+    int32_t GetByteWidth() const override { return m_byteWidth; }
+    int32_t GetSampleFormat() const override { return m_sampleFormat; }
+    int64_t GetTotalNumFrames() const override { return m_frames.GetTotalNumFrames(); }
+    int64_t ReadFrames(float* frames, int64_t count) override { return m_frames.ReadFrames(frames, count); }
+    int64_t SeekFrames(int64_t frames, Stream::PosMode mode) override { return m_frames.SeekFrames(frames, mode); }
+
+protected:
+    FormatFileReader(Stream* stream, bool bigEndian, AudioFileErrorText& error, char const* formatName)
+        : m_stream(new ReadAheadStream(stream)),
+          m_frames(m_stream.Get(), bigEndian),
+          m_error(error),
+          m_formatName(formatName) {}
+    ~FormatFileReader() override = default;
+
+    // The samples of the file that starts at stream position base and is length bytes long:
+    // dataSize bytes from dataStart, cut at the file's end, as whole frames of `channels`.
+    // Leaves the stream at the first sample; false when it cannot be put there.
+    bool SetupFrames(int64_t base, int64_t length, int64_t dataStart, int64_t dataSize, int32_t channels) {
+        int64_t const frameBytes = int64_t(m_byteWidth) * channels;
+        int64_t const bytes = std::max<int64_t>(std::min(length - dataStart, dataSize), 0);
+        m_frames.Setup(base, dataStart, m_sampleFormat, m_byteWidth, channels, frameBytes > 0 ? bytes / frameBytes : 0);
+        return m_frames.SeekFrames(0, Stream::kFromBeginning) == 0;
+    }
+
+    RefPtr<Stream> m_stream;
+    SampleFrameReader m_frames;
+    int32_t m_byteWidth = 0;
+    int32_t m_sampleFormat = SampleFormat::None;
+
+private:
+    AudioFileErrorText& m_error;
+    char const* m_formatName;
+};
+
+// A format's CreateReader: the stream checks (AcceptReaderStream), then a Reader made on the
+// stream; null when its ReadHeader() fails (the reader is released).
+template <typename Reader>
+Reader* CreateFormatReader(AudioFileErrorText& error, char const* prefix, Stream* stream) {
+    if (!AcceptReaderStream(error, prefix, stream)) return nullptr;
+    auto* reader = new Reader(stream);
+    if (!reader->ReadHeader()) {
+        reader->Release();
+        return nullptr;
+    }
+    return reader;
+}
 
 }  // namespace vok

@@ -16,37 +16,22 @@ uint32_t Word(unsigned char const* p, bool bigEndian) {
 }
 
 // ---------------------------------------------------------------------------------------
-class AuFileReaderInternal final : public AuFileReader {
+class AuFileReaderInternal final : public FormatFileReader<AuFileReader> {
 public:
-    // Header and samples are read through a read-ahead view of the stream, which holds the
-    // reader's reference to it.
-    explicit AuFileReaderInternal(Stream* stream)
-        : m_stream(new ReadAheadStream(stream)), m_frames(m_stream.Get(), true) {}
+    explicit AuFileReaderInternal(Stream* stream) : FormatFileReader(stream, true, AuFileError, "AU") {}
 
     // Reads the header and leaves the stream at the first sample; false (the error text
     // set) on failure.
     bool ReadHeader();
 
-    void Release() override { delete this; }
-    String GetError() const override { return AuFileError.Get(); }
-    String GetFormatName() const override { return "AU"; }
-    int32_t GetByteWidth() const override { return m_byteWidth; }
     int32_t GetSampleRate() const override { return m_sampleRate; }
     int32_t GetNumChannels() const override { return m_channels; }
-    int64_t GetTotalNumFrames() const override { return m_frames.GetTotalNumFrames(); }
-    int64_t ReadFrames(float* frames, int64_t count) override { return m_frames.ReadFrames(frames, count); }
-    int64_t SeekFrames(int64_t frames, Stream::PosMode mode) override { return m_frames.SeekFrames(frames, mode); }
-    int32_t GetSampleFormat() const override { return m_sampleFormat; }
 
 private:
     ~AuFileReaderInternal() override = default;
 
-    RefPtr<Stream> m_stream;
-    SampleFrameReader m_frames;
     int64_t m_dataStart = 0;
     int64_t m_dataSize = 0;
-    int32_t m_byteWidth = 0;
-    int32_t m_sampleFormat = SampleFormat::None;
     int32_t m_sampleRate = 0;
     int32_t m_channels = 0;
 };
@@ -119,11 +104,9 @@ bool AuFileReaderInternal::ReadHeader() {
     m_byteWidth = SampleFormat::ByteWidth(code);
     m_sampleRate = rate;
     m_channels = channels;
-    int64_t const frameBytes = int64_t(m_byteWidth) * channels;
     m_frames.GetSampleReader().SetBigEndian(bigEndian);
-    m_frames.Setup(base, m_dataStart, code, m_byteWidth, channels,
-                   std::max<int64_t>(length - m_dataStart, 0) / frameBytes);
-    if (m_frames.SeekFrames(0, Stream::kFromBeginning) != 0) {
+    // The data size reaches at least to the file's end: the frames run to it.
+    if (!SetupFrames(base, length, m_dataStart, m_dataSize, channels)) {
         Fail("AuFile: Not a valid au file.");
         return false;
     }
@@ -144,13 +127,7 @@ bool AuFileFormat::HasExtension(String const& ext) const { return ext.EqualsIgno
 String AuFileFormat::GetError() const { return AuFileError.Get(); }
 
 AuFileReader* AuFileFormat::CreateReader(Stream* stream) {
-    if (!AcceptReaderStream(AuFileError, "AuFile", stream)) return nullptr;
-    auto* reader = new AuFileReaderInternal(stream);
-    if (!reader->ReadHeader()) {
-        reader->Release();
-        return nullptr;
-    }
-    return reader;
+    return CreateFormatReader<AuFileReaderInternal>(AuFileError, "AuFile", stream);
 }
 
 AuFileWriter* AuFileFormat::CreateWriter(Stream* stream) {

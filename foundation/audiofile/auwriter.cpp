@@ -26,48 +26,19 @@ WriterMessages const kAuMessages{
 constexpr int64_t kUnknownFrom = 0x80000000LL;
 
 // ---------------------------------------------------------------------------------------
-class AuFileWriterInternal final : public AuFileWriter {
+class AuFileWriterInternal final : public FormatFileWriter<AuFileWriter> {
 public:
-    explicit AuFileWriterInternal(Stream* stream) : m_frames(stream, true, kAuMessages) {}
-
-    void Release() override { delete this; }
-    String GetError() const override { return AuFileError.Get(); }
-    String GetFormatName() const override { return "AU"; }
-    bool SetSampleRate(int rate) override { return m_frames.SetSampleRate(rate); }
-    bool SetNumChannels(int channels) override { return m_frames.SetNumChannels(channels); }
-    bool WriteStart() override;
-    int64_t WriteFrames(float const* frames, int64_t count) override { return m_frames.WriteFrames(frames, count); }
-    bool WriteEnd() override;
-    bool SetSampleFormat(int code) override { return m_frames.SetSampleFormat(code); }
-    bool SetDither(bool dither) override { return m_frames.SetDither(dither); }
+    explicit AuFileWriterInternal(Stream* stream) : FormatFileWriter(stream, "AU", true, false, kAuMessages) {}
 
 private:
     ~AuFileWriterInternal() override = default;
 
     // The header from the current size; false (nothing assembled) for a code that has no
     // AU form.
-    bool AssembleHeader(StreamValues& values) const;
-
-    SampleFrameWriter m_frames;
+    bool AssembleHeader(StreamValues& values) const override;
+    // The data size field itself holds 32 bits.
+    int64_t DataLimit() const override { return SampleFrameWriter::kMax32; }
 };
-
-bool AuFileWriterInternal::WriteStart() {
-    if (!m_frames.Start(false, [this](StreamValues& values) { return AssembleHeader(values); })) return false;
-    m_frames.SetDataLimit(SampleFrameWriter::kMax32);
-    return true;
-}
-
-bool AuFileWriterInternal::WriteEnd() {
-    switch (m_frames.GetStage()) {
-        case SampleFrameWriter::Stage::kSetup: return false;
-        case SampleFrameWriter::Stage::kEnded: return true;
-        case SampleFrameWriter::Stage::kWriting: break;
-    }
-    m_frames.MeasureData();
-    if (!m_frames.WriteHeader([this](StreamValues& values) { return AssembleHeader(values); })) return false;
-    m_frames.Finish();
-    return true;
-}
 
 bool AuFileWriterInternal::AssembleHeader(StreamValues& values) const {
     SampleFrameWriter const& f = m_frames;

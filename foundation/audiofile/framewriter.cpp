@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 
 namespace vok {
 
@@ -125,6 +126,21 @@ void SampleFrameWriter::MeasureData() {
 void SampleFrameWriter::Finish() {
     if (m_stream) m_stream->SetPosition(0, Stream::kFromEnd);
     m_stage = Stage::kEnded;
+}
+
+unsigned int SampleFrameWriter::Size32(int64_t size) { return (unsigned int)std::clamp<int64_t>(size, 0, kMax32); }
+
+bool SampleFrameWriter::AppendPeakChunk(StreamValues& values) const {
+    if (int64_t(m_peaks.size()) != m_channels) return false;
+    values.WriteMarker4(StreamValues::Marker("PEAK"));
+    values.Write4ByteValue((unsigned int)(8 * m_channels + 8));
+    values.Write4ByteValue(1u);
+    values.Write4ByteValue((unsigned int)(uint64_t(std::time(nullptr)) & 0xFFFFFFFFu));
+    for (ChannelPeak const& peak : m_peaks) {
+        values.Write4ByteValue(peak.value);
+        values.Write4ByteValue((unsigned int)peak.frame);
+    }
+    return true;
 }
 
 // --- Frames ----------------------------------------------------------------------------

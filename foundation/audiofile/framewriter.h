@@ -13,6 +13,11 @@
 // Dither (integer formats of up to 24 bits): triangular, high-passed noise of about ±1 step
 // of the target format, the difference of two successive uniform draws per channel.
 //
+// vok::FormatFileWriter: the writer object of one format over a SampleFrameWriter; the
+// settings and the frames are passed on, WriteStart and WriteEnd run the sequence every
+// format shares, and the format adds its header, its data limit and what it appends after
+// the samples.
+//
 // Ownership and threads: holds one reference on its stream; used by one thread at a time.
 #pragma once
 
@@ -22,6 +27,7 @@
 #include "foundation/streamvalues.h"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace vok {
@@ -109,6 +115,15 @@ public:
     // Leaves the stream at its end and closes the writing stage.
     void Finish();
 
+    // Appends the "PEAK" chunk (in the byte order of values): size, version 1, the current
+    // time, then each channel's largest magnitude and its frame. False, with nothing
+    // appended, when peaks are not tracked for every channel.
+    bool AppendPeakChunk(StreamValues& values) const;
+
+    // A size for a 32-bit header field, clamped to 0 ... kMax32 (the data limit keeps real
+    // sizes within it).
+    static unsigned int Size32(int64_t size);
+
     // Stores the message in the format's last-error text and answers false.
     bool Fail(char const* message) const;
 
@@ -166,6 +181,85 @@ private:
     std::vector<float> m_ditherState;  // the last uniform draw per channel
     std::vector<float> m_ditherBlock;  // a dithered copy of part of the caller's frames
     Random m_random;
+};
+
+// ---------------------------------------------------------------------------------------
+// The writer object of one format (Interface: the format's writer interface). The format
+// class derives from it, builds its header in AssembleHeader and tells its data limit; one
+// that appends chunks after the samples overrides AppendTrailer.
+template <typename Interface>
+class FormatFileWriter : public Interface {
+public:
+    void Release() override { delete this; }
+    String GetError() const override {
+        AudioFileErrorText const* error = m_frames.GetMessages().error;
+        return error ? error->Get() : String();
+    }
+    String GetFormatName() const override { return m_formatName; }
+    bool SetSampleRate(int rate) override { return m_frames.SetSampleRate(rate); }
+    bool SetNumChannels(int channels) override { return m_frames.SetNumChannels(channels); }
+    bool SetSampleFormat(int code) override { return m_frames.SetSampleFormat(code); }
+    bool SetDither(bool dither) override { return m_frames.SetDither(dither); }
+    int64_t WriteFrames(float const* frames, int64_t count) override { return m_frames.WriteFrames(frames, count); }
+
+    // Starts the file: peaks are tracked for float and double data where the format keeps
+    // them; then the provisional header and the data limit.
+    bool WriteStart() override {
+        int32_t const code = m_frames.GetSampleFormat();
+        bool const peaks = m_peakChunk && (code == SampleFormat::Float || code == SampleFormat::Double);
+        if (!m_frames.Start(peaks, Header())) return false;
+        m_frames.SetDataLimit(DataLimit());
+        return true;
+    }
+
+    // False before WriteStart; after the end, what the call that ended the file answered.
+    // While writing: measures the data, appends the trailer (and measures the file again)
+    // and rewrites the header with the final sizes. Without a trailer, a header that cannot
+    // be rewritten leaves the file open (the call may be repeated); a trailer in the file
+    // must not be appended twice, so then the file ends whatever happened.
+    bool WriteEnd() override {
+        switch (m_frames.GetStage()) {
+            case SampleFrameWriter::Stage::kSetup: return false;
+            case SampleFrameWriter::Stage::kEnded: return m_ended;
+            case SampleFrameWriter::Stage::kWriting: break;
+        }
+        m_frames.MeasureData();
+        std::optional<bool> const appended = AppendTrailer();
+        bool const trailer = appended.has_value();
+        if (trailer) m_frames.MeasureFile();
+        bool const rewritten = m_frames.WriteHeader(Header());
+        if (!rewritten && !trailer) return false;
+        m_frames.Finish();
+        m_ended = rewritten && appended.value_or(true);
+        return m_ended;
+    }
+
+protected:
+    // peakChunk: the header holds a "PEAK" chunk for float and double data.
+    FormatFileWriter(Stream* stream, char const* formatName, bool bigEndian, bool peakChunk,
+                     WriterMessages const& messages)
+        : m_frames(stream, bigEndian, messages), m_formatName(formatName), m_peakChunk(peakChunk) {}
+    ~FormatFileWriter() override = default;
+
+    // The header from the current sizes and peaks; false (nothing assembled) when it cannot
+    // be made (a code that has no form in the format stores its message).
+    virtual bool AssembleHeader(StreamValues& values) const = 0;
+    // The largest data size, once the header is written.
+    virtual int64_t DataLimit() const = 0;
+    // Appends the chunks that follow the samples at the end of the stream and answers
+    // whether the stream took them whole; nothing for a format that has none.
+    virtual std::optional<bool> AppendTrailer() { return std::nullopt; }
+
+    SampleFrameWriter m_frames;
+
+private:
+    auto Header() const {
+        return [this](StreamValues& values) { return AssembleHeader(values); };
+    }
+
+    char const* m_formatName;
+    bool m_peakChunk;
+    bool m_ended = false;  // the answer of the call that ended the file
 };
 
 }  // namespace vok

@@ -1,8 +1,5 @@
 #include "foundation/audiofile/wavwriter.h"
 
-#include <algorithm>
-#include <ctime>
-
 namespace vok {
 
 namespace {
@@ -31,40 +28,16 @@ uint16_t TagOf(int32_t code) {
     }
 }
 
-// A size for a 32-bit field (the frame limit keeps real sizes within it).
-unsigned int Size32(int64_t size) {
-    return (unsigned int)std::clamp<int64_t>(size, 0, SampleFrameWriter::kMax32);
-}
-
 }  // namespace
 
 WaveFileWriter* WaveFileWriter::CreateInternal(Stream* stream) { return new WaveFileWriterInternal(stream); }
 
-WaveFileWriterInternal::WaveFileWriterInternal(Stream* stream) : m_frames(stream, false, kWaveMessages) {}
+WaveFileWriterInternal::WaveFileWriterInternal(Stream* stream)
+    : FormatFileWriter(stream, "WAVE", false, true, kWaveMessages) {}
 
 bool WaveFileWriterInternal::SetExtensible(bool extensible) {
     if (m_frames.GetStage() != SampleFrameWriter::Stage::kSetup) return false;
     m_extensible = extensible;
-    return true;
-}
-
-bool WaveFileWriterInternal::WriteStart() {
-    int32_t const code = m_frames.GetSampleFormat();
-    bool const peaks = code == SampleFormat::Float || code == SampleFormat::Double;
-    if (!m_frames.Start(peaks, [this](StreamValues& values) { return AssembleHeader(values); })) return false;
-    m_frames.SetDataLimit(m_frames.Limit32(0));
-    return true;
-}
-
-bool WaveFileWriterInternal::WriteEnd() {
-    switch (m_frames.GetStage()) {
-        case SampleFrameWriter::Stage::kSetup: return false;
-        case SampleFrameWriter::Stage::kEnded: return true;
-        case SampleFrameWriter::Stage::kWriting: break;
-    }
-    m_frames.MeasureData();
-    if (!m_frames.WriteHeader([this](StreamValues& values) { return AssembleHeader(values); })) return false;
-    m_frames.Finish();
     return true;
 }
 
@@ -75,12 +48,10 @@ bool WaveFileWriterInternal::AssembleHeader(StreamValues& values) const {
     if (tag == 0) return f.Fail(kWaveMessages.unsupportedFormat);
     int32_t const channels = f.GetNumChannels();
     int32_t const width = f.GetByteWidth();
-    bool const peaks = f.TracksPeaks();
-    if (peaks && int64_t(f.GetPeaks().size()) != channels) return false;
 
     int64_t const fileLength = f.GetFileLength();
     values.WriteMarker4(WaveChunk::kRiff);
-    values.Write4ByteValue(fileLength < 8 ? 8u : Size32(fileLength - 8));
+    values.Write4ByteValue(fileLength < 8 ? 8u : f.Size32(fileLength - 8));
     values.WriteMarker4(WaveChunk::kWave);
 
     values.WriteMarker4(WaveChunk::kFmt);
@@ -89,7 +60,7 @@ bool WaveFileWriterInternal::AssembleHeader(StreamValues& values) const {
     values.Write2ByteValue((unsigned int)channels);
     values.Write4ByteValue((unsigned int)f.GetSampleRate());
     // Channels, width and rate are bounded, but their product may pass 32 bits at absurd rates.
-    values.Write4ByteValue(Size32(int64_t(width) * f.GetSampleRate() * channels));
+    values.Write4ByteValue(f.Size32(int64_t(width) * f.GetSampleRate() * channels));
     values.Write2ByteValue((unsigned int)(channels * width));
     values.Write2ByteValue((unsigned int)(width * 8));
     if (m_extensible) {
@@ -106,22 +77,13 @@ bool WaveFileWriterInternal::AssembleHeader(StreamValues& values) const {
     if (code >= SampleFormat::Float) {
         values.WriteMarker4(WaveChunk::kFact);
         values.Write4ByteValue(4u);
-        values.Write4ByteValue(Size32(f.GetTotalFrames()));
+        values.Write4ByteValue(f.Size32(f.GetTotalFrames()));
     }
 
-    if (peaks) {
-        values.WriteMarker4(WaveChunk::kPeak);
-        values.Write4ByteValue((unsigned int)(8 * channels + 8));
-        values.Write4ByteValue(1u);
-        values.Write4ByteValue((unsigned int)(uint64_t(std::time(nullptr)) & 0xFFFFFFFFu));
-        for (ChannelPeak const& peak : f.GetPeaks()) {
-            values.Write4ByteValue(peak.value);
-            values.Write4ByteValue((unsigned int)peak.frame);
-        }
-    }
+    if (f.TracksPeaks() && !f.AppendPeakChunk(values)) return false;
 
     values.WriteMarker4(WaveChunk::kData);
-    values.Write4ByteValue(Size32(f.GetDataSize()));
+    values.Write4ByteValue(f.Size32(f.GetDataSize()));
     return true;
 }
 

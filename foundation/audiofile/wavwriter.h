@@ -19,29 +19,19 @@
 
 namespace vok {
 
-class WaveFileWriterInternal final : public WaveFileWriter {
+class WaveFileWriterInternal final : public FormatFileWriter<WaveFileWriter> {
 public:
     explicit WaveFileWriterInternal(Stream* stream);
 
-    void Release() override { delete this; }
-    String GetError() const override { return WaveFileError.Get(); }
-    String GetFormatName() const override { return "WAVE"; }
-    bool SetSampleRate(int rate) override { return m_frames.SetSampleRate(rate); }
-    bool SetNumChannels(int channels) override { return m_frames.SetNumChannels(channels); }
-    bool WriteStart() override;
-    int64_t WriteFrames(float const* frames, int64_t count) override { return m_frames.WriteFrames(frames, count); }
-    bool WriteEnd() override;
-    bool SetSampleFormat(int code) override { return m_frames.SetSampleFormat(code); }
     bool SetExtensible(bool extensible) override;
-    bool SetDither(bool dither) override { return m_frames.SetDither(dither); }
 
 private:
     ~WaveFileWriterInternal() override = default;
     // The header from the current sizes and peaks; false (nothing assembled) for a code
     // that has no WAV form.
-    bool AssembleHeader(StreamValues& values) const;
+    bool AssembleHeader(StreamValues& values) const override;
+    int64_t DataLimit() const override { return m_frames.Limit32(0); }
 
-    SampleFrameWriter m_frames;
     bool m_extensible = false;
 };
 

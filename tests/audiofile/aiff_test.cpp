@@ -2,6 +2,7 @@
 // texts, frames; the writer's layout, texts, life cycle and size limit; and the files that
 // sox and libsndfile write and read.
 #include "foundation/audiofile/aifffile.h"
+#include "foundation/audiofile/wavfile.h"
 
 #include "audiofile/bigimage.h"
 #include "support/support.h"
@@ -404,21 +405,8 @@ std::vector<uint8_t> writeImage(Settings const& s, std::vector<float> const& fra
     return static_cast<vok::MemoryStream*>(stream.Get())->GetData();
 }
 
-// The chunks after "FORM" size type: id, offset of the body, body size.
-struct Chunk {
-    std::string id;
-    size_t body;
-    uint32_t size;
-};
-std::vector<Chunk> chunksOf(std::vector<uint8_t> const& b) {
-    std::vector<Chunk> found;
-    for (size_t at = 12; at + 8 <= b.size();) {
-        Chunk c{std::string(b.begin() + long(at), b.begin() + long(at) + 4), at + 8, be32(b, at + 4)};
-        found.push_back(c);
-        at = c.body + c.size + (c.size & 1);
-    }
-    return found;
-}
+// The chunks after "FORM" size type.
+std::vector<Chunk> chunksOf(std::vector<uint8_t> const& b) { return vokt::chunksOf(b, true); }
 std::string idsOf(std::vector<Chunk> const& chunks) {
     std::string ids;
     for (Chunk const& c : chunks) ids += (ids.empty() ? "" : ",") + c.id;

@@ -8,8 +8,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
-#include <cmath>
-#include <cstring>
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -342,68 +341,13 @@ TEST(WavReader, AStreamEndingInsideTheDataReadsAsSilenceAfterIt) {
 
 // --- Files other tools write ----------------------------------------------------------------
 
-constexpr int kJudgeFrames = 300;
-constexpr int kJudgeRate = 8000;
-
-std::vector<float> judgeSignal(int channels) {
-    std::vector<float> s;
-    for (int f = 0; f < kJudgeFrames; ++f)
-        for (int c = 0; c < channels; ++c) s.push_back(float(0.8 * std::sin(0.05 * f * (c + 1) + c)));
-    return s;
-}
-
-struct Decoded {
-    std::vector<float> samples;
-    int channels = 0;
-    int rate = 0;
-};
-
-Decoded sndfileRead(std::string const& path) {
-    SF_INFO info{};
-    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
-    EXPECT_NE(file, nullptr) << sf_strerror(nullptr);
-    if (!file) return {};
-    Decoded d;
-    d.channels = info.channels;
-    d.rate = info.samplerate;
-    d.samples.resize(size_t(info.frames) * size_t(info.channels));
-    sf_readf_float(file, d.samples.data(), info.frames);
-    sf_close(file);
-    return d;
-}
-
 uint16_t formatTagOf(std::string const& path) {
     std::vector<uint8_t> const b = readFile(path);
     return b.size() > 21 ? uint16_t(b[20] | b[21] << 8) : 0;
 }
 
-// Opens a tool's file with our reader and checks layout and samples: against the signal the
-// tool was given (within its quantisation) and against libsndfile's decoding of the same file
-// (exactly: the decode scales are the same).
 void expectReads(std::string const& path, int32_t code, int channels, double tolerance) {
-    vok::RefPtr<vok::Stream> stream = vok::FileStream::CreateInputStream(vok::File(path.c_str()));
-    ASSERT_TRUE(stream) << path;
-    vok::WaveFileFormat format;
-    ReaderPtr reader(format.CreateReader(stream.Get()));
-    ASSERT_NE(reader, nullptr) << (char const*)format.GetError();
-    EXPECT_EQ(reader->GetSampleFormat(), code);
-    EXPECT_EQ(reader->GetByteWidth(), SF::ByteWidth(code));
-    EXPECT_EQ(reader->GetNumChannels(), channels);
-    EXPECT_EQ(reader->GetSampleRate(), kJudgeRate);
-    ASSERT_EQ(reader->GetTotalNumFrames(), kJudgeFrames);
-    std::vector<float> ours(size_t(kJudgeFrames * channels));
-    // In uneven pieces, as a player would ask.
-    int64_t done = 0;
-    for (int64_t piece = 7; done < kJudgeFrames; piece = piece * 3 % 97 + 1)
-        done += reader->ReadFrames(ours.data() + done * channels, std::min<int64_t>(piece, kJudgeFrames - done));
-    EXPECT_EQ(done, kJudgeFrames);
-    std::vector<float> const signal = judgeSignal(channels);
-    Decoded const theirs = sndfileRead(path);
-    ASSERT_EQ(theirs.samples.size(), ours.size());
-    for (size_t i = 0; i < ours.size(); ++i) {
-        ASSERT_NEAR(ours[i], signal[i], tolerance) << "sample " << i;
-        ASSERT_EQ(ours[i], theirs.samples[i]) << "sample " << i;
-    }
+    expectOursRead<vok::WaveFileFormat>(path, code, channels, tolerance);
 }
 
 struct ToolFormat {
@@ -431,20 +375,14 @@ TEST(WavReaderJudged, ReadsEveryWavThatSoxWrites) {
     vokt::TempDir dir;
     std::set<uint16_t> tags;
     for (int channels : {1, 2, 6}) {
-        std::vector<float> const signal = judgeSignal(channels);
-        std::vector<uint8_t> raw(signal.size() * 4);
-        std::memcpy(raw.data(), signal.data(), raw.size());
-        writeFile(dir.file("signal.raw"), raw);
+        std::vector<float> const signal = judgeSignal(channels, kJudgeFrames);
         for (char const* type : {"wav", "wavpcm"})
             for (auto const& f : formats) {
                 SCOPED_TRACE(testing::Message() << type << " " << f.name << " " << channels << " channels");
                 std::string const out = dir.file(std::string(f.name) + "-" + type + ".wav");
-                std::vector<std::string> argv = {"sox", "-D", "-t", "raw", "-r", std::to_string(kJudgeRate),
-                                                 "-e", "floating-point", "-b", "32", "-L", "-c",
-                                                 std::to_string(channels), dir.file("signal.raw"), "-t", type};
-                argv.insert(argv.end(), f.args.begin(), f.args.end());
-                argv.push_back(out);
-                ASSERT_EQ(run(argv).status, 0);
+                std::vector<std::string> options = {"-t", type};
+                options.insert(options.end(), f.args.begin(), f.args.end());
+                ASSERT_TRUE(soxWrite(signal, channels, kJudgeRate, dir.file("signal.raw"), options, out));
                 tags.insert(formatTagOf(out));
                 expectReads(out, f.code, channels, f.tolerance);
             }
@@ -480,11 +418,8 @@ TEST(WavReaderJudged, ReadsEveryWavThatLibsndfileWrites) {
                 SCOPED_TRACE(testing::Message() << (container == SF_FORMAT_WAV ? "wav " : "wavex ") << f.name << " "
                                                 << channels << " channels");
                 std::string const out = dir.file(std::string(f.name) + ".wav");
-                SNDFILE* file = sf_open(out.c_str(), SFM_WRITE, &info);
-                ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
-                std::vector<float> const signal = judgeSignal(channels);
-                ASSERT_EQ(sf_writef_float(file, signal.data(), kJudgeFrames), kJudgeFrames);
-                sf_close(file);
+                ASSERT_TRUE(sndfileWrite(out, info.format, channels, kJudgeRate, judgeSignal(channels, kJudgeFrames)))
+                    << sf_strerror(nullptr);
                 if (formatTagOf(out) == 0xFFFE) ++extensible;
                 expectReads(out, f.code, channels, f.tolerance);
             }
@@ -510,15 +445,7 @@ TEST(WavReaderJudged, RefusesTheFormatsItCannotDecode) {
          std::vector<std::pair<char const*, int>>{{"rf64", SF_FORMAT_RF64 | SF_FORMAT_PCM_16},
                                                   {"rifx", SF_FORMAT_WAV | SF_FORMAT_PCM_16 | SF_ENDIAN_BIG}}) {
         std::string const out = dir.file(std::string(name) + ".wav");
-        SF_INFO info{};
-        info.samplerate = kJudgeRate;
-        info.channels = 2;
-        info.format = format;
-        SNDFILE* file = sf_open(out.c_str(), SFM_WRITE, &info);
-        ASSERT_NE(file, nullptr) << sf_strerror(nullptr);
-        std::vector<float> const signal = judgeSignal(2);
-        sf_writef_float(file, signal.data(), kJudgeFrames);
-        sf_close(file);
+        ASSERT_TRUE(sndfileWrite(out, format, 2, kJudgeRate, judgeSignal(2, kJudgeFrames))) << sf_strerror(nullptr);
         cases.push_back({name, out, "WaveFile: insufficient data markers."});
     }
     for (auto const& c : cases) {

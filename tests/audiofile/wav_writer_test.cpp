@@ -6,15 +6,14 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <memory>
 #include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "audiofile/wavimage.h"
 #include "foundation/audiofile/wavwriter.h"
 #include "support/support.h"
-#include "wavimage.h"
 
 namespace {
 
@@ -30,13 +29,12 @@ using vok::SampleFormat::PcmS8;
 using vok::SampleFormat::PcmU8;
 using vok::SampleFormat::ULaw;
 using vok::Stream;
-
-struct ReleaseWriter {
-    void operator()(vok::AudioFileWriter* w) const {
-        if (w) w->Release();
-    }
-};
-using WriterPtr = std::unique_ptr<vok::WaveFileWriter, ReleaseWriter>;
+using vokt::Chunk;
+using vokt::CountingStream;
+using vokt::le16;
+using vokt::le32;
+using vokt::lef32;
+using WriterPtr = vokt::WriterOf<vok::WaveFileFormat>;
 
 struct Settings {
     int code = Pcm16;
@@ -50,15 +48,10 @@ std::string lastError() { return (char const*)vok::WaveFileError.Get(); }
 
 // A writer on a stream, set up (every setting must be taken).
 WriterPtr makeWriter(Stream* stream, Settings const& s) {
-    vok::WaveFileFormat format;
-    WriterPtr w(format.CreateWriter(stream));
-    EXPECT_TRUE(w);
-    if (!w) return w;
-    EXPECT_TRUE(w->SetSampleFormat(s.code));
-    EXPECT_TRUE(w->SetNumChannels(s.channels));
-    EXPECT_TRUE(w->SetSampleRate(s.rate));
-    EXPECT_TRUE(w->SetExtensible(s.extensible));
-    EXPECT_TRUE(w->SetDither(s.dither));
+    WriterPtr w = vokt::makeWriter<vok::WaveFileFormat>(stream, {s.code, s.channels, s.rate, s.dither});
+    if (w) {
+        EXPECT_TRUE(w->SetExtensible(s.extensible));
+    }
     return w;
 }
 
@@ -73,30 +66,8 @@ std::vector<uint8_t> writeImage(Settings const& s, std::vector<float> const& fra
     return static_cast<MemoryStream*>(stream.Get())->GetData();
 }
 
-uint16_t le16(std::vector<uint8_t> const& b, size_t at) { return uint16_t(b.at(at) | b.at(at + 1) << 8); }
-uint32_t le32(std::vector<uint8_t> const& b, size_t at) { return le16(b, at) | uint32_t(le16(b, at + 2)) << 16; }
-float lef32(std::vector<uint8_t> const& b, size_t at) {
-    uint32_t bits = le32(b, at);
-    float f;
-    std::memcpy(&f, &bits, 4);
-    return f;
-}
-
-// The chunks after "RIFF" size "WAVE": id, offset of the body, body size.
-struct Chunk {
-    std::string id;
-    size_t body;
-    uint32_t size;
-};
-std::vector<Chunk> chunksOf(std::vector<uint8_t> const& b) {
-    std::vector<Chunk> found;
-    for (size_t at = 12; at + 8 <= b.size();) {
-        Chunk c{std::string(b.begin() + long(at), b.begin() + long(at) + 4), at + 8, le32(b, at + 4)};
-        found.push_back(c);
-        at = c.body + c.size;
-    }
-    return found;
-}
+// The chunks after "RIFF" size "WAVE".
+std::vector<Chunk> chunksOf(std::vector<uint8_t> const& b) { return vokt::chunksOf(b, false); }
 Chunk const* find(std::vector<Chunk> const& chunks, std::string const& id) {
     for (Chunk const& c : chunks)
         if (c.id == id) return &c;
@@ -371,52 +342,16 @@ TEST(WavWriter, DitherIsHighPassedNoiseOfAboutOneStep) {
 
 // --- The 32-bit size limit -------------------------------------------------------------
 
-// A stream that counts what is written without keeping it (the header bytes are kept).
-class CountingStream final : public Stream {
-public:
-    static constexpr long long kKept = 256;
-    bool IsValid() const override { return true; }
-    StreamMode GetStreamMode() const override { return kWrite; }
-    int GetStreamType() const override { return 99; }
-    long long GetLength() override { return length_; }
-    long long GetPosition() override { return position_; }
-    long long SetPosition(long long offset, PosMode mode) override {
-        long long const target = (mode == kFromBeginning ? 0 : mode == kFromEnd ? length_ : position_) + offset;
-        if (target < 0) return -1;
-        position_ = target;
-        return offset;
-    }
-    long long Read(void*, long long, long long) override { return 0; }
-    long long Write(void const* buffer, long long count, long long size) override {
-        long long const bytes = count * size;
-        for (long long i = 0; i < bytes && position_ + i < kKept; ++i)
-            head_[size_t(position_ + i)] = static_cast<uint8_t const*>(buffer)[i];
-        position_ += bytes;
-        length_ = std::max(length_, position_);
-        return count;
-    }
-    std::vector<uint8_t> head() const { return std::vector<uint8_t>(head_, head_ + kKept); }
-
-private:
-    long long length_ = 0, position_ = 0;
-    uint8_t head_[kKept] = {};
-};
-
 TEST(WavWriter, DataStopBeforeTheRiffSizePasses32Bits) {
     RefPtr<Stream> stream = new CountingStream;
     WriterPtr w = makeWriter(stream.Get(), {Double, 1, 8000});
     ASSERT_TRUE(w->WriteStart());
     int64_t const header = 80;  // RIFF 12, fmt 24, fact 12, PEAK 24, data 8
     int64_t const most = (0xFFFFFFFFLL + 8 - header) / 8;
-    std::vector<float> const block(1 << 20, 0.0f);
-    int64_t total = 0;
-    for (;;) {
-        int64_t const n = w->WriteFrames(block.data(), int64_t(block.size()));
-        total += n;
-        if (n < int64_t(block.size())) break;
-    }
+    int64_t const total = vokt::writeUntilRefused(*w);
     EXPECT_EQ(total, most);
-    EXPECT_EQ(w->WriteFrames(block.data(), 1), 0);
+    float const one = 0.0f;
+    EXPECT_EQ(w->WriteFrames(&one, 1), 0);
     ASSERT_TRUE(w->WriteEnd());
     std::vector<uint8_t> const head = static_cast<CountingStream*>(stream.Get())->head();
     EXPECT_EQ(stream->GetLength(), header + most * 8);
@@ -446,19 +381,6 @@ int64_t expectedPcm(float x, int code) {
 
 // How far a G.711 sample may lie from what was written: about one step of its segment.
 double lawTolerance(float x) { return std::fabs(x) / 16.0 + 1.0 / 1024.0; }
-
-int subtypeOf(int code) {
-    switch (code) {
-        case PcmU8: return SF_FORMAT_PCM_U8;
-        case Pcm16: return SF_FORMAT_PCM_16;
-        case Pcm24: return SF_FORMAT_PCM_24;
-        case Pcm32: return SF_FORMAT_PCM_32;
-        case Float: return SF_FORMAT_FLOAT;
-        case Double: return SF_FORMAT_DOUBLE;
-        case ALaw: return SF_FORMAT_ALAW;
-        default: return SF_FORMAT_ULAW;
-    }
-}
 
 struct SoxInfo {
     int channels = -1;
@@ -520,7 +442,7 @@ TEST(WavWriterJudges, EveryFormatAndLayoutOpensInLibsndfileAndSox) {
                 EXPECT_EQ(info.samplerate, rate);
                 EXPECT_EQ(info.frames, frames);
                 EXPECT_EQ(info.format & SF_FORMAT_TYPEMASK, extensible ? SF_FORMAT_WAVEX : SF_FORMAT_WAV);
-                EXPECT_EQ(info.format & SF_FORMAT_SUBMASK, subtypeOf(code));
+                EXPECT_EQ(info.format & SF_FORMAT_SUBMASK, vokt::subtypeOf(code));
                 bool const floating = code == Float || code == Double;
                 std::vector<int32_t> sndInts(samples.size());
                 std::vector<double> sndDoubles(samples.size());

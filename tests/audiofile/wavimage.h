@@ -1,51 +1,15 @@
-// Building WAV file images byte by byte for the reader tests, and opening them through the
-// format on a memory stream.
+// Building WAV file images for the reader tests, and opening them through the format on a
+// memory stream.
 #pragma once
 
+#include "audiofile/audiotest.h"
 #include "foundation/audiofile/wavfile.h"
 
 #include <cstdint>
-#include <cstring>
 #include <memory>
-#include <string>
 #include <vector>
 
 namespace vokt {
-
-// Little-endian bytes appended in order.
-struct Bytes {
-    std::vector<uint8_t> v;
-
-    Bytes& tag(char const* four) {
-        v.insert(v.end(), four, four + 4);
-        return *this;
-    }
-    Bytes& u8(unsigned x) {
-        v.push_back(uint8_t(x));
-        return *this;
-    }
-    Bytes& u16(unsigned x) { return u8(x).u8(x >> 8); }
-    Bytes& u32(uint32_t x) { return u16(x & 0xFFFF).u16(x >> 16); }
-    Bytes& f32(float x) {
-        uint32_t bits;
-        std::memcpy(&bits, &x, 4);
-        return u32(bits);
-    }
-    Bytes& zeros(size_t n, uint8_t value = 0) {
-        v.insert(v.end(), n, value);
-        return *this;
-    }
-    Bytes& raw(std::vector<uint8_t> const& bytes) {
-        v.insert(v.end(), bytes.begin(), bytes.end());
-        return *this;
-    }
-    // id, size of the body (or `size` when given), the body, and a pad byte after an odd body.
-    Bytes& chunk(char const* id, Bytes const& body, bool pad = true, int64_t size = -1) {
-        tag(id).u32(size >= 0 ? uint32_t(size) : uint32_t(body.v.size())).raw(body.v);
-        if (pad && (body.v.size() & 1)) u8(0);
-        return *this;
-    }
-};
 
 // A plain "fmt " body; block align defaults to channels x bytes per sample.
 inline Bytes fmtBody(unsigned tag, unsigned channels, uint32_t rate, unsigned bits, int blockAlign = -1) {
@@ -77,32 +41,14 @@ inline std::vector<uint8_t> simpleWav(unsigned tag, unsigned channels, uint32_t 
     return riff(Bytes().chunk("fmt ", fmtBody(tag, channels, rate, bits)).chunk("data", Bytes{samples}));
 }
 
-struct ReleaseReader {
-    void operator()(vok::AudioFileReader* r) const {
-        if (r) r->Release();
-    }
-};
 using ReaderPtr = std::unique_ptr<vok::WaveFileReader, ReleaseReader>;
 
 // The image (after `base` bytes of other data, and followed by `tail` more) in a read-only
 // memory stream, positioned at the image, and the WAV reader made on it.
-struct Opened {
-    vok::RefPtr<vok::Stream> stream;
-    ReaderPtr reader;
-    std::string error;  // the format's error text after CreateReader
-};
+using Opened = OpenedImage<vok::WaveFileFormat>;
 
 inline Opened openWav(std::vector<uint8_t> const& image, size_t base = 0, size_t tail = 0) {
-    std::vector<uint8_t> all(base, 0xEE);
-    all.insert(all.end(), image.begin(), image.end());
-    all.insert(all.end(), tail, 0xDD);
-    Opened o;
-    o.stream = new vok::MemoryStream(all.data(), (long long)all.size(), vok::Stream::kRead);
-    o.stream->SetPosition((long long)base, vok::Stream::kFromBeginning);
-    vok::WaveFileFormat format;
-    o.reader.reset(format.CreateReader(o.stream.Get()));
-    o.error = (char const*)format.GetError();
-    return o;
+    return openImage<vok::WaveFileFormat>(image, base, tail);
 }
 
 }  // namespace vokt
