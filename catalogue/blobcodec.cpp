@@ -1,5 +1,6 @@
 #include "catalogue/blobcodec.h"
 
+#include "foundation/byteorder.h"
 #include "foundation/numeric.h"
 #include "foundation/text.h"
 
@@ -29,7 +30,7 @@ int64_t ItemBytes(std::wstring const& text) {
 bool BlobReader::Image(uint32_t& value) {
     if (Remaining() < 4) return false;
     unsigned char const* p = data_ + at_;
-    value = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    value = byteorder::LoadLittle32(p);
     at_ += 4;
     return true;
 }

@@ -1,5 +1,7 @@
 #include "catalogue/curveblobs.h"
 
+#include "foundation/byteorder.h"
+
 #include <bit>
 
 namespace vok::blobcodec {
@@ -20,8 +22,7 @@ bool DecodeFloatList(uint32_t tag, int extraEntries, unsigned char const* data, 
     if (!buffer->Resize(int64_t(n) + extraEntries)) return false;
     float* values = buffer->Items();
     for (int32_t i = 0; i < n; ++i, p += 4)
-        values[i] = std::bit_cast<float>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
-                                         uint32_t(p[3]) << 24);
+        values[i] = std::bit_cast<float>(byteorder::LoadLittle32(p));
     consumed = in.Consumed();
     return true;
 }

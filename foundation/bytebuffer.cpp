@@ -1,5 +1,6 @@
 #include "foundation/bytebuffer.h"
 
+#include "foundation/byteorder.h"
 #include "foundation/numeric.h"
 
 #include <bit>
@@ -11,20 +12,8 @@ namespace vok {
 
 static_assert(std::numeric_limits<float>::is_iec559, "float images assume IEEE-754 binary32");
 
-namespace {
-
-void StoreLittle32(unsigned char* p, uint32_t v) {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-    p[2] = uint8_t(v >> 16);
-    p[3] = uint8_t(v >> 24);
-}
-
-uint32_t LoadLittle32(unsigned char const* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-}  // namespace
+using byteorder::LoadLittle32;
+using byteorder::StoreLittle32;
 
 // --- Block access ------------------------------------------------------------------------
 

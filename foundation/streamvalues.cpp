@@ -1,5 +1,7 @@
 #include "foundation/streamvalues.h"
 
+#include "foundation/byteorder.h"
+
 #include <algorithm>
 #include <bit>
 #include <climits>
@@ -144,8 +146,7 @@ int StreamValues::Read8ByteValue(double* value) { return ReadNumber(value, 8); }
 int StreamValues::ReadMarker4(unsigned int* value) {
     unsigned char bytes[4];
     if (!value || ReadRawValue(bytes, 4) != 4) return 0;
-    *value = (unsigned int)bytes[0] | (unsigned int)bytes[1] << 8 | (unsigned int)bytes[2] << 16 |
-             (unsigned int)bytes[3] << 24;
+    *value = byteorder::LoadLittle32(bytes);
     return 4;
 }
 
@@ -196,8 +197,8 @@ int StreamValues::Write8ByteValue(double value) {
 }
 
 int StreamValues::WriteMarker4(unsigned int value) {
-    unsigned char const bytes[4] = {(unsigned char)value, (unsigned char)(value >> 8), (unsigned char)(value >> 16),
-                                    (unsigned char)(value >> 24)};
+    unsigned char bytes[4];
+    byteorder::StoreLittle32(bytes, value);
     return WriteRawValue(bytes, 4);
 }
 

@@ -1,6 +1,7 @@
 // The AU format object and the AU reader: one fixed header, checked against the stream,
 // then frames through the sample codecs in the byte order of the magic.
 #include "foundation/audiofile/aufile.h"
+#include "foundation/byteorder.h"
 
 #include <algorithm>
 
@@ -11,8 +12,7 @@ namespace {
 void Fail(char const* text) { AuFileError.Set(text); }
 
 uint32_t Word(unsigned char const* p, bool bigEndian) {
-    return bigEndian ? uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]
-                     : uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+    return bigEndian ? byteorder::LoadBig32(p) : byteorder::LoadLittle32(p);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 // every read against what the file holds, then frames through the sample codecs.
 #include "foundation/audiofile/chunkwalk.h"
 #include "foundation/audiofile/wavfile.h"
+#include "foundation/byteorder.h"
 
 #include <algorithm>
 #include <cstring>
@@ -18,10 +19,8 @@ constexpr int kCueBatch = 256;
 
 void Fail(char const* text) { WaveFileError.Set(text); }
 
-uint16_t Le16(unsigned char const* p) { return uint16_t(p[0] | p[1] << 8); }
-uint32_t Le32(unsigned char const* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
+using byteorder::LoadLittle16;
+using byteorder::LoadLittle32;
 
 // The sample format of a "fmt " chunk's kind (a plain tag, or the first word of an
 // extensible sub-format) and bits, with its byte width; 0 when the two disagree or the
@@ -212,12 +211,12 @@ Step WaveFileReaderInternal::ReadFmt() {
     if (!m_walk.ReadBytes(common, sizeof common)) return Step::kEnd;
     WaveFmtBlock& fmt = m_fmt;
     fmt = WaveFmtBlock{};
-    fmt.formatTag = Le16(common);
-    fmt.channels = Le16(common + 2);
-    fmt.sampleRate = int32_t(Le32(common + 4));
-    fmt.bytesPerSecond = int32_t(Le32(common + 8));
-    fmt.blockAlign = Le16(common + 12);
-    fmt.bitsPerSample = Le16(common + 14);
+    fmt.formatTag = LoadLittle16(common);
+    fmt.channels = LoadLittle16(common + 2);
+    fmt.sampleRate = int32_t(LoadLittle32(common + 4));
+    fmt.bytesPerSecond = int32_t(LoadLittle32(common + 8));
+    fmt.blockAlign = LoadLittle16(common + 12);
+    fmt.bitsPerSample = LoadLittle16(common + 14);
     int64_t consumed = WaveChunk::kFmtSize;
 
     uint16_t kind = fmt.formatTag;
@@ -228,12 +227,12 @@ Step WaveFileReaderInternal::ReadFmt() {
         unsigned char extension[WaveChunk::kFmtExtensibleSize - WaveChunk::kFmtSize];
         if (!m_walk.ReadBytes(extension, sizeof extension)) return Step::kEnd;
         consumed = WaveChunk::kFmtExtensibleSize;
-        fmt.extensionSize = Le16(extension);
-        fmt.validBits = Le16(extension + 2);
-        fmt.channelMask = Le32(extension + 4);
-        fmt.subFormat.data1 = Le32(extension + 8);
-        fmt.subFormat.data2 = Le16(extension + 12);
-        fmt.subFormat.data3 = Le16(extension + 14);
+        fmt.extensionSize = LoadLittle16(extension);
+        fmt.validBits = LoadLittle16(extension + 2);
+        fmt.channelMask = LoadLittle32(extension + 4);
+        fmt.subFormat.data1 = LoadLittle32(extension + 8);
+        fmt.subFormat.data2 = LoadLittle16(extension + 12);
+        fmt.subFormat.data3 = LoadLittle16(extension + 14);
         std::memcpy(fmt.subFormat.data4, extension + 16, 8);
         knownGuid = false;
         for (uint16_t tag : {WaveChunk::kTagPcm, WaveChunk::kTagFloat, WaveChunk::kTagALaw, WaveChunk::kTagULaw})
@@ -325,7 +324,7 @@ Step WaveFileReaderInternal::ReadCue() {
         if (!m_walk.ReadBytes(bytes, n * int(kCuePointBytes))) return Step::kEnd;
         for (int k = 0; k < n; ++k) {
             unsigned char const* p = bytes + k * kCuePointBytes;
-            WaveFileCuePoint const point{Le32(p), Le32(p + 4), Le32(p + 8), Le32(p + 12), Le32(p + 16), Le32(p + 20)};
+            WaveFileCuePoint const point{LoadLittle32(p), LoadLittle32(p + 4), LoadLittle32(p + 8), LoadLittle32(p + 12), LoadLittle32(p + 16), LoadLittle32(p + 20)};
             if (!m_cuePoints.Add(point)) return Step::kEnd;
         }
         done += n;
