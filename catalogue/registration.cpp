@@ -8,6 +8,7 @@ namespace {
 
 // Built on first use, so that it exists whatever the order of the static initialisers.
 struct FamilyList {
+    std::once_flag once;
     std::mutex mutex;
     std::vector<Family> families;
 };
@@ -19,12 +20,15 @@ FamilyList& familyList() {
 
 }  // namespace
 
-bool RegisterFamily(char const* name, std::span<Registration const> parts) {
-    for (Registration const& part : parts) RegisterPlugin(part.kind, part.id, part.create);
+void RegisterFamilies(std::span<Family const> families) {
     FamilyList& list = familyList();
-    std::lock_guard lock(list.mutex);
-    list.families.push_back(Family{name, parts});
-    return true;
+    std::call_once(list.once, [&] {
+        for (Family const& family : families) {
+            for (Registration const& part : family.parts) RegisterPlugin(part.kind, part.id, part.create);
+            std::lock_guard lock(list.mutex);
+            list.families.push_back(family);
+        }
+    });
 }
 
 std::vector<Family> Families() {

@@ -19,20 +19,6 @@ function(vok_add_layer name)
   endif()
 endfunction()
 
-# The family sources: an OBJECT library (<name>_objects) wrapped in an
-# interface target <name> that links its objects into whoever uses it.
-function(vok_add_families name dir)
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
-  add_library(${name} INTERFACE)
-  if(sources)
-    add_library(${name}_objects OBJECT ${sources})
-    target_include_directories(${name}_objects PUBLIC ${CMAKE_SOURCE_DIR})
-    target_link_libraries(${name}_objects PUBLIC vok_catalogue)
-    target_sources(${name} INTERFACE $<TARGET_OBJECTS:${name}_objects>)
-    target_link_libraries(${name} INTERFACE vok_catalogue)
-  endif()
-endfunction()
-
 # The outside judges and peers that tests and benchmarks link against.
 find_package(PkgConfig REQUIRED)
 macro(vok_find_peers)

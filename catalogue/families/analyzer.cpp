@@ -1,8 +1,8 @@
 // Registrations of the VOK_ANALYZER family (the analyser), in catalogue order.
-#include "catalogue/registration.h"
+#include "catalogue/families/families.h"
 
-namespace {
+namespace vok::catalogue::families {
 
-[[maybe_unused]] bool const kRegistered = vok::catalogue::RegisterFamily("VOK_ANALYZER", {});
+Family Analyzer() { return {"VOK_ANALYZER", {}}; }
 
-}  // namespace
+}  // namespace vok::catalogue::families

@@ -1,8 +1,8 @@
 // Registrations of the VOK_ARRAY family (array modules, array files and clipboard, extra values), in catalogue order.
-#include "catalogue/registration.h"
+#include "catalogue/families/families.h"
 
-namespace {
+namespace vok::catalogue::families {
 
-[[maybe_unused]] bool const kRegistered = vok::catalogue::RegisterFamily("VOK_ARRAY", {});
+Family Array() { return {"VOK_ARRAY", {}}; }
 
-}  // namespace
+}  // namespace vok::catalogue::families

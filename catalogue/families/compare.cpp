@@ -1,8 +1,8 @@
 // Registrations of the VOK_COMPARE family (compare modules), in catalogue order.
-#include "catalogue/registration.h"
+#include "catalogue/families/families.h"
 
-namespace {
+namespace vok::catalogue::families {
 
-[[maybe_unused]] bool const kRegistered = vok::catalogue::RegisterFamily("VOK_COMPARE", {});
+Family Compare() { return {"VOK_COMPARE", {}}; }
 
-}  // namespace
+}  // namespace vok::catalogue::families

@@ -1,8 +1,8 @@
 // Registrations of the VOK_CONTROLS family (drawn panel controls), in catalogue order.
-#include "catalogue/registration.h"
+#include "catalogue/families/families.h"
 
-namespace {
+namespace vok::catalogue::families {
 
-[[maybe_unused]] bool const kRegistered = vok::catalogue::RegisterFamily("VOK_CONTROLS", {});
+Family Controls() { return {"VOK_CONTROLS", {}}; }
 
-}  // namespace
+}  // namespace vok::catalogue::families

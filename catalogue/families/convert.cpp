@@ -1,13 +1,13 @@
 // Registrations of the VOK_CONVERT family (audio, DSP and GUI value conversions, pitch, note,
 // position and colour conversions), in catalogue order.
-#include "catalogue/registration.h"
+#include "catalogue/families/families.h"
 #include "modules/conversion/gui_type_conversions.h"
+
+namespace vok::catalogue::families {
 
 namespace {
 
-using vok::catalogue::Gui;
-
-constexpr vok::catalogue::Registration kParts[] = {
+constexpr Registration kParts[] = {
     Gui<SemGuiFloatToGuiInt>(L"VokConvertGuiFloatToGuiInt"),
     Gui<SemGuiFloatToGuiBool>(L"VokConvertGuiFloatToGuiBool"),
     Gui<SemGuiFloatToGuiString>(L"VokConvertGuiFloatToGuiString"),
@@ -22,6 +22,8 @@ constexpr vok::catalogue::Registration kParts[] = {
     Gui<SemGuiStringToGuiBool>(L"VokConvertGuiStringToGuiBool"),
 };
 
-[[maybe_unused]] bool const kRegistered = vok::catalogue::RegisterFamily("VOK_CONVERT", kParts);
-
 }  // namespace
+
+Family Convert() { return {"VOK_CONVERT", kParts}; }
+
+}  // namespace vok::catalogue::families

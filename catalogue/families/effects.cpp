@@ -1,8 +1,8 @@
 // Registrations of the VOK_EFFECTS family (effects), in catalogue order.
-#include "catalogue/registration.h"
+#include "catalogue/families/families.h"
 
-namespace {
+namespace vok::catalogue::families {
 
-[[maybe_unused]] bool const kRegistered = vok::catalogue::RegisterFamily("VOK_EFFECTS", {});
+Family Effects() { return {"VOK_EFFECTS", {}}; }
 
-}  // namespace
+}  // namespace vok::catalogue::families

@@ -1,8 +1,8 @@
 // Registrations of the VOK_FILE family (file and directory modules), in catalogue order.
-#include "catalogue/registration.h"
+#include "catalogue/families/families.h"
 
-namespace {
+namespace vok::catalogue::families {
 
-[[maybe_unused]] bool const kRegistered = vok::catalogue::RegisterFamily("VOK_FILE", {});
+Family File() { return {"VOK_FILE", {}}; }
 
-}  // namespace
+}  // namespace vok::catalogue::families

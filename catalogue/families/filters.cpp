@@ -1,8 +1,8 @@
 // Registrations of the VOK_FILTERS family (filters and the parametric equaliser), in catalogue order.
-#include "catalogue/registration.h"
+#include "catalogue/families/families.h"
 
-namespace {
+namespace vok::catalogue::families {
 
-[[maybe_unused]] bool const kRegistered = vok::catalogue::RegisterFamily("VOK_FILTERS", {});
+Family Filters() { return {"VOK_FILTERS", {}}; }
 
-}  // namespace
+}  // namespace vok::catalogue::families

@@ -1,8 +1,8 @@
 // Registrations of the VOK_MATH family (math modules in their audio, DSP and GUI flavours), in catalogue order.
-#include "catalogue/registration.h"
+#include "catalogue/families/families.h"
 
-namespace {
+namespace vok::catalogue::families {
 
-[[maybe_unused]] bool const kRegistered = vok::catalogue::RegisterFamily("VOK_MATH", {});
+Family Math() { return {"VOK_MATH", {}}; }
 
-}  // namespace
+}  // namespace vok::catalogue::families

@@ -1,8 +1,8 @@
 // Registrations of the VOK_MEMORY family (patch memories, patch information and patch-change trigger), in catalogue order.
-#include "catalogue/registration.h"
+#include "catalogue/families/families.h"
 
-namespace {
+namespace vok::catalogue::families {
 
-[[maybe_unused]] bool const kRegistered = vok::catalogue::RegisterFamily("VOK_MEMORY", {});
+Family Memory() { return {"VOK_MEMORY", {}}; }
 
-}  // namespace
+}  // namespace vok::catalogue::families

@@ -1,8 +1,8 @@
 // Registrations of the VOK_MIDI family (MIDI modules), in catalogue order.
-#include "catalogue/registration.h"
+#include "catalogue/families/families.h"
 
-namespace {
+namespace vok::catalogue::families {
 
-[[maybe_unused]] bool const kRegistered = vok::catalogue::RegisterFamily("VOK_MIDI", {});
+Family Midi() { return {"VOK_MIDI", {}}; }
 
-}  // namespace
+}  // namespace vok::catalogue::families

@@ -1,8 +1,8 @@
 // Registrations of the VOK_SAMPLER family (sample player, sample information and display), in catalogue order.
-#include "catalogue/registration.h"
+#include "catalogue/families/families.h"
 
-namespace {
+namespace vok::catalogue::families {
 
-[[maybe_unused]] bool const kRegistered = vok::catalogue::RegisterFamily("VOK_SAMPLER", {});
+Family Sampler() { return {"VOK_SAMPLER", {}}; }
 
-}  // namespace
+}  // namespace vok::catalogue::families

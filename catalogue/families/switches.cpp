@@ -1,8 +1,8 @@
 // Registrations of the VOK_SWITCHES family (switches), in catalogue order.
-#include "catalogue/registration.h"
+#include "catalogue/families/families.h"
 
-namespace {
+namespace vok::catalogue::families {
 
-[[maybe_unused]] bool const kRegistered = vok::catalogue::RegisterFamily("VOK_SWITCHES", {});
+Family Switches() { return {"VOK_SWITCHES", {}}; }
 
-}  // namespace
+}  // namespace vok::catalogue::families

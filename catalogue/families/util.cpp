@@ -1,8 +1,8 @@
 // Registrations of the VOK_UTIL family (utility modules), in catalogue order.
-#include "catalogue/registration.h"
+#include "catalogue/families/families.h"
 
-namespace {
+namespace vok::catalogue::families {
 
-[[maybe_unused]] bool const kRegistered = vok::catalogue::RegisterFamily("VOK_UTIL", {});
+Family Util() { return {"VOK_UTIL", {}}; }
 
-}  // namespace
+}  // namespace vok::catalogue::families

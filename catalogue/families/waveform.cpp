@@ -1,8 +1,8 @@
 // Registrations of the VOK_WAVEFORM family (oscillator, LFO, waveform editor and generators), in catalogue order.
-#include "catalogue/registration.h"
+#include "catalogue/families/families.h"
 
-namespace {
+namespace vok::catalogue::families {
 
-[[maybe_unused]] bool const kRegistered = vok::catalogue::RegisterFamily("VOK_WAVEFORM", {});
+Family Waveform() { return {"VOK_WAVEFORM", {}}; }
 
-}  // namespace
+}  // namespace vok::catalogue::families

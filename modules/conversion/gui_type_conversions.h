@@ -72,7 +72,7 @@ public:
 
 protected:
     MpGuiPin<A> In;
-    MpGuiPin<int32_t> Direction;
+    IntGuiPin Direction;
     MpGuiPin<B> Out;
 };
 
@@ -82,18 +82,20 @@ class GuiRoundingConversion : public GuiTypeToGuiTypeBase<A, B> {
     using Base = GuiTypeToGuiTypeBase<A, B>;
 
 public:
+    enum Pin : int32_t { kIn, kRounding, kDirection, kOut, kPinCount };
+
     explicit GuiRoundingConversion(gmpi::IMpUnknown* host) : Base(host) {
-        this->initializePin(0, this->In, &Base::onInputChanged);
-        this->initializePin(1, Rounding, &Base::onInputChanged);
-        this->initializePin(2, this->Direction);
-        this->initializePin(3, this->Out, &Base::onOutputChanged);
+        this->initializePin(kIn, this->In, &Base::onInputChanged);
+        this->initializePin(kRounding, Rounding, &Base::onInputChanged);
+        this->initializePin(kDirection, this->Direction);
+        this->initializePin(kOut, this->Out, &Base::onOutputChanged);
     }
     using Base::convert;
     void convert(int32_t& out, float x) override { out = vok::GuiFloatToInt(x, Rounding); }
     void convert(float& out, int32_t x) override { out = float(x); }
 
 protected:
-    MpGuiPin<int32_t> Rounding;
+    IntGuiPin Rounding;
 };
 
 class SemGuiFloatToGuiInt final : public GuiRoundingConversion<float, int32_t> {
@@ -111,13 +113,15 @@ class GuiNumberToBoolConversion : public GuiTypeToGuiTypeBase<N, bool> {
     using Base = GuiTypeToGuiTypeBase<N, bool>;
 
 public:
+    enum Pin : int32_t { kIn, kThreshold, kInvert, kDirection, kOut, kEqualMode, kPinCount };
+
     explicit GuiNumberToBoolConversion(gmpi::IMpUnknown* host) : Base(host) {
-        this->initializePin(0, this->In, &Base::onInputChanged);
-        this->initializePin(1, Threshold, &Base::onInputChanged);
-        this->initializePin(2, Invert, &Base::onInputChanged);
-        this->initializePin(3, this->Direction);
-        this->initializePin(4, this->Out, &Base::onOutputChanged);
-        this->initializePin(5, EqualMode, &Base::onInputChanged);
+        this->initializePin(kIn, this->In, &Base::onInputChanged);
+        this->initializePin(kThreshold, Threshold, &Base::onInputChanged);
+        this->initializePin(kInvert, Invert, &Base::onInputChanged);
+        this->initializePin(kDirection, this->Direction);
+        this->initializePin(kOut, this->Out, &Base::onOutputChanged);
+        this->initializePin(kEqualMode, EqualMode, &Base::onInputChanged);
     }
     using Base::convert;
     void convert(bool& out, N x) override { out = vok::GuiNumberToBool(x, N(Threshold), EqualMode, Invert); }
@@ -125,8 +129,8 @@ public:
 
 protected:
     MpGuiPin<N> Threshold;
-    MpGuiPin<bool> Invert;
-    MpGuiPin<bool> EqualMode;
+    BoolGuiPin Invert;
+    BoolGuiPin EqualMode;
 };
 
 class SemGuiFloatToGuiBool final : public GuiNumberToBoolConversion<float> {
@@ -144,13 +148,15 @@ class GuiBoolToNumberConversion : public GuiTypeToGuiTypeBase<bool, N> {
     using Base = GuiTypeToGuiTypeBase<bool, N>;
 
 public:
+    enum Pin : int32_t { kIn, kValue, kInvert, kDirection, kOut, kEqualMode, kPinCount };
+
     explicit GuiBoolToNumberConversion(gmpi::IMpUnknown* host) : Base(host) {
-        this->initializePin(0, this->In, &Base::onInputChanged);
-        this->initializePin(1, Value, &Base::onInputChanged);
-        this->initializePin(2, Invert, &Base::onInputChanged);
-        this->initializePin(3, this->Direction);
-        this->initializePin(4, this->Out, &Base::onOutputChanged);
-        this->initializePin(5, EqualMode, &Base::onInputChanged);
+        this->initializePin(kIn, this->In, &Base::onInputChanged);
+        this->initializePin(kValue, Value, &Base::onInputChanged);
+        this->initializePin(kInvert, Invert, &Base::onInputChanged);
+        this->initializePin(kDirection, this->Direction);
+        this->initializePin(kOut, this->Out, &Base::onOutputChanged);
+        this->initializePin(kEqualMode, EqualMode, &Base::onInputChanged);
     }
     using Base::convert;
     void convert(N& out, bool b) override { out = vok::GuiBoolToNumber(b, Invert, N(Value)); }
@@ -158,8 +164,8 @@ public:
 
 protected:
     MpGuiPin<N> Value;
-    MpGuiPin<bool> Invert;
-    MpGuiPin<bool> EqualMode;
+    BoolGuiPin Invert;
+    BoolGuiPin EqualMode;
 };
 
 class SemGuiBoolToGuiFloat final : public GuiBoolToNumberConversion<float> {
@@ -177,18 +183,20 @@ class GuiDecimalsConversion : public GuiTypeToGuiTypeBase<A, B> {
     using Base = GuiTypeToGuiTypeBase<A, B>;
 
 public:
+    enum Pin : int32_t { kIn, kDecimals, kDirection, kOut, kPinCount };
+
     explicit GuiDecimalsConversion(gmpi::IMpUnknown* host) : Base(host) {
-        this->initializePin(0, this->In, &Base::onInputChanged);
-        this->initializePin(1, Decimals, &Base::onInputChanged);
-        this->initializePin(2, this->Direction);
-        this->initializePin(3, this->Out, &Base::onOutputChanged);
+        this->initializePin(kIn, this->In, &Base::onInputChanged);
+        this->initializePin(kDecimals, Decimals, &Base::onInputChanged);
+        this->initializePin(kDirection, this->Direction);
+        this->initializePin(kOut, this->Out, &Base::onOutputChanged);
     }
     using Base::convert;
     void convert(std::wstring& out, float x) override { out = vok::GuiFloatToText(x, Decimals); }
     void convert(float& out, std::wstring text) override { out = vok::GuiTextToFloat(text); }
 
 protected:
-    MpGuiPin<int32_t> Decimals;
+    IntGuiPin Decimals;
 };
 
 class SemGuiFloatToGuiString final : public GuiDecimalsConversion<float, std::wstring> {
@@ -206,10 +214,12 @@ class GuiIntTextConversion : public GuiTypeToGuiTypeBase<A, B> {
     using Base = GuiTypeToGuiTypeBase<A, B>;
 
 public:
+    enum Pin : int32_t { kIn, kDirection, kOut, kPinCount };
+
     explicit GuiIntTextConversion(gmpi::IMpUnknown* host) : Base(host) {
-        this->initializePin(0, this->In, &Base::onInputChanged);
-        this->initializePin(1, this->Direction);
-        this->initializePin(2, this->Out, &Base::onOutputChanged);
+        this->initializePin(kIn, this->In, &Base::onInputChanged);
+        this->initializePin(kDirection, this->Direction);
+        this->initializePin(kOut, this->Out, &Base::onOutputChanged);
     }
     using Base::convert;
     void convert(std::wstring& out, int32_t x) override { out = vok::GuiIntToText(x); }
@@ -231,20 +241,22 @@ class GuiBoolTextConversion : public GuiTypeToGuiTypeBase<A, B> {
     using Base = GuiTypeToGuiTypeBase<A, B>;
 
 public:
+    enum Pin : int32_t { kIn, kNumericText, kInvert, kDirection, kOut, kPinCount };
+
     explicit GuiBoolTextConversion(gmpi::IMpUnknown* host) : Base(host) {
-        this->initializePin(0, this->In, &Base::onInputChanged);
-        this->initializePin(1, NumericText, &Base::onInputChanged);
-        this->initializePin(2, Invert, &Base::onInputChanged);
-        this->initializePin(3, this->Direction);
-        this->initializePin(4, this->Out, &Base::onOutputChanged);
+        this->initializePin(kIn, this->In, &Base::onInputChanged);
+        this->initializePin(kNumericText, NumericText, &Base::onInputChanged);
+        this->initializePin(kInvert, Invert, &Base::onInputChanged);
+        this->initializePin(kDirection, this->Direction);
+        this->initializePin(kOut, this->Out, &Base::onOutputChanged);
     }
     using Base::convert;
     void convert(std::wstring& out, bool b) override { out = vok::GuiBoolToText(b, Invert, NumericText); }
     void convert(bool& out, std::wstring text) override { out = vok::GuiTextToBool(text); }
 
 protected:
-    MpGuiPin<bool> NumericText;
-    MpGuiPin<bool> Invert;
+    BoolGuiPin NumericText;
+    BoolGuiPin Invert;
 };
 
 class SemGuiBoolToGuiString final : public GuiBoolTextConversion<bool, std::wstring> {

@@ -92,11 +92,11 @@ float EnvelopeStep(float level, float& e, float attack, float release, float* ou
 }  // namespace vok
 
 SemEnvelopeFollower::SemEnvelopeFollower(gmpi::IMpUnknown* host) : MpBase(host) {
-    initializePin(0, Signal);
-    initializePin(1, Attack);
-    initializePin(2, Release);
-    initializePin(3, Mode);
-    initializePin(4, Envelope);
+    initializePin(kSignal, Signal);
+    initializePin(kAttack, Attack);
+    initializePin(kRelease, Release);
+    initializePin(kMode, Mode);
+    initializePin(kEnvelope, Envelope);
 }
 
 int32_t SemEnvelopeFollower::open() {
@@ -107,9 +107,9 @@ int32_t SemEnvelopeFollower::open() {
 }
 
 void SemEnvelopeFollower::onSetPins() {
-    if (Attack.isUpdated()) attackFactor_ = vok::EnvelopeAttackFactor(Attack.getValue(-1), sampleRate_);
-    if (Release.isUpdated()) releaseFactor_ = vok::EnvelopeReleaseFactor(Release.getValue(-1), sampleRate_);
-    Envelope.setStreaming(true, -1);
+    if (Attack.isUpdated()) attackFactor_ = vok::EnvelopeAttackFactor(Attack.getValue(), sampleRate_);
+    if (Release.isUpdated()) releaseFactor_ = vok::EnvelopeReleaseFactor(Release.getValue(), sampleRate_);
+    Envelope.setStreaming(true);
     static_ = false;
     if (Attack.isStreaming() || Release.isStreaming()) {
         setSubProcess(&SemEnvelopeFollower::subProcess);
@@ -131,7 +131,7 @@ void SemEnvelopeFollower::process(int32_t bufferOffset, int32_t sampleFrames) {
     float* out = Envelope.getBuffer() + bufferOffset;
     onPreSeed(in, sampleFrames);
 
-    bool const peak = Mode == 1;
+    bool const peak = Mode == kPeak;
     float a = attackFactor_;
     float r = releaseFactor_;
     for (int32_t i = 0; i < sampleFrames; ++i) {

@@ -46,6 +46,11 @@ float EnvelopeStep(float level, float& e, float attack, float release, float* ou
 
 class SemEnvelopeFollower : public MpBase {
 public:
+    // Pins, in declaration order: the signal, attack time (seconds to rise 1000x), release (one
+    // unit: 10 seconds to fall 1000x), mode (0 RMS, 1 peak), the envelope.
+    enum Pin : int32_t { kSignal, kAttack, kRelease, kMode, kEnvelope, kPinCount };
+    enum : int32_t { kRms = 0, kPeak = 1 };  // values of the mode pin
+
     explicit SemEnvelopeFollower(gmpi::IMpUnknown* host);
 
     int32_t open() override;
@@ -64,7 +69,7 @@ private:
     AudioInPin Signal;
     AudioInPin Attack;
     AudioInPin Release;
-    MpControlPin<int, gmpi::MP_IN, gmpi::MP_INT32> Mode;
+    IntInPin Mode;
     AudioOutPin Envelope;
 
     int32_t sleepCountdown_ = 0;

@@ -71,7 +71,7 @@ public:
         value_ = value;
         if constexpr (Direction == gmpi::MP_OUT) sendPinUpdate(blockPosition);
     }
-    // Sends the value held, without the change test.
+    // Sends the value held, without the change test (-1: at the current block position).
     void sendPinUpdate(int32_t blockPosition = -1) {
         sendBytes(blockPosition, Traits::size(value_), Traits::data(value_));
     }
@@ -139,3 +139,24 @@ public:
     // One message of size bytes at a block position (-1: the current one); nothing for size < 1.
     void send(unsigned char const* bytes, int32_t size, int32_t blockPosition = -1);
 };
+
+// The short names modules declare their pins with. A value pin's data type follows from its value
+// type, except for the list pin, an int carried as a list choice.
+template <typename T>
+using ValueInPin = MpControlPin<T, gmpi::MP_IN>;
+template <typename T>
+using ValueOutPin = MpControlPin<T, gmpi::MP_OUT>;
+
+using FloatInPin = ValueInPin<float>;
+using IntInPin = ValueInPin<int>;
+using BoolInPin = ValueInPin<bool>;
+using ListInPin = MpControlPin<int, gmpi::MP_IN, gmpi::MP_ENUM>;
+using TextInPin = ValueInPin<std::wstring>;
+using BlobInPin = ValueInPin<MpBlob>;
+
+using FloatOutPin = ValueOutPin<float>;
+using IntOutPin = ValueOutPin<int>;
+using BoolOutPin = ValueOutPin<bool>;
+using ListOutPin = MpControlPin<int, gmpi::MP_OUT, gmpi::MP_ENUM>;
+using TextOutPin = ValueOutPin<std::wstring>;
+using BlobOutPin = ValueOutPin<MpBlob>;

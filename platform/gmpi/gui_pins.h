@@ -39,7 +39,9 @@ private:
     int32_t index_ = -1;
 };
 
-template <typename T>
+// A value pin: T is float, int, bool, std::wstring or MpBlob; Datatype 0 list, 1 text, 4 bool,
+// 6 float, 8 int, 10 blob (by default the value type's own).
+template <typename T, int32_t Datatype = gmpi::PinTraits<T>::datatype>
 class MpGuiPin : public MpGuiPinBase {
     using Traits = gmpi::PinTraits<T>;
 
@@ -69,7 +71,7 @@ public:
         value_ = std::move(value);
         return true;
     }
-    int32_t getDatatype() const override { return Traits::datatype; }
+    int32_t getDatatype() const override { return Datatype; }
     int32_t rawSize() const override { return Traits::size(value_); }
     void const* rawData() const override { return Traits::data(value_); }
 
@@ -82,3 +84,11 @@ class StringGuiPin : public MpGuiPin<std::wstring> {
 public:
     using MpGuiPin<std::wstring>::operator=;
 };
+
+// The short names modules declare their pins with (a GUI pin carries values both ways).
+using FloatGuiPin = MpGuiPin<float>;
+using IntGuiPin = MpGuiPin<int>;
+using BoolGuiPin = MpGuiPin<bool>;
+using ListGuiPin = MpGuiPin<int, gmpi::MP_ENUM>;
+using TextGuiPin = StringGuiPin;
+using BlobGuiPin = MpGuiPin<MpBlob>;

@@ -41,7 +41,8 @@ Bytes zeroValue(int32_t datatype) {
 
 }  // namespace
 
-DspHost::DspHost(FactoryEntry factory, std::wstring_view id, DspHostOptions options) : options_(std::move(options)) {
+DspHost::DspHost(FactoryEntry factory, std::wstring_view id, DspHostOptions options)
+    : options_(std::move(options)), label_("DspHost " + ToUtf8(id)) {
     std::string message;
     gmpi::IMpUnknown* part = CreatePart(factory, id, gmpi::MP_KIND_DSP, &message);
     if (part == nullptr) {
@@ -61,6 +62,7 @@ DspHost::DspHost(gmpi::IMpUnknown* part, DspHostOptions options) : options_(std:
 
 DspHost::~DspHost() {
     if (part_ != nullptr) part_->release();
+    reportAtEnd(label_);
 }
 
 void DspHost::adopt(gmpi::IMpUnknown* part) {

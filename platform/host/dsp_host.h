@@ -1,6 +1,8 @@
 // DspHost: drives one DSP part as a host would, for tests. It schedules pin values, audio input
 // changes and MIDI at sample times, runs blocks (graph start first), and records every output
-// sample, every value or MIDI message sent, every streaming change and the part's sleep.
+// sample, every value or MIDI message sent, every streaming change and the part's sleep. What the
+// part does wrong (bad positions, unknown pins, wrong value sizes) and misuse of the host are
+// protocol errors (protocol_errors.h), reported when the host goes unless the test expects them.
 // Ownership: the host holds the part's reference and releases it at destruction.
 // Threading: one thread.
 #pragma once
@@ -16,6 +18,7 @@
 #include "platform/gmpi/audio_host.h"
 #include "platform/gmpi/plugin.h"
 #include "platform/host/host_services.h"
+#include "platform/host/protocol_errors.h"
 
 namespace vok::host {
 
@@ -26,8 +29,8 @@ struct DspHostOptions {
     int32_t intFlag = 0;
     int32_t pinCount = -1;         // what the pin iterator reports; -1: the pins the part declares
     bool pinIteratorFails = false;
-    std::shared_ptr<SharedMemoryStore> sharedMemory;  // shared between hosts; null: one of its own
-    Resolver resolver;             // null: every non-empty name resolves to itself
+    std::shared_ptr<SharedMemoryStore> sharedMemory{};  // shared between hosts; null: one of its own
+    Resolver resolver{};           // null: every non-empty name resolves to itself
 };
 
 // A value or MIDI message the part sent.
@@ -44,7 +47,7 @@ struct StreamingChange {
     bool streaming;
 };
 
-class DspHost final : public gmpi::IMpAudioHost {
+class DspHost final : public ProtocolErrors, public gmpi::IMpAudioHost {
 public:
     // Creates the part by identifier (kind 0) through the factory entry, then opens it.
     DspHost(FactoryEntry factory, std::wstring_view id, DspHostOptions options = {});
@@ -101,8 +104,6 @@ public:
     // Whether the host has stopped calling the part, and how often it called it.
     bool asleep() const { return asleep_; }
     int64_t processCalls() const { return processCalls_; }
-    // What the part did wrong (bad positions, unknown pins, wrong value sizes), and failures here.
-    std::vector<std::string> const& errors() const { return errors_; }
 
     // IMpUnknown
     gmpi::ReturnCode queryInterface(gmpi::MpGuid const& iid, void** returnInterface) override;
@@ -149,9 +150,9 @@ private:
     std::vector<Scheduled> graphStartGroup(std::vector<Scheduled>& due);
     float sourceSample(int32_t pin, int64_t time) const;
     bool checkPosition(int32_t blockPosition, char const* what);
-    void error(std::string message) { errors_.push_back(std::move(message)); }
 
     DspHostOptions options_;
+    std::string label_ = "DspHost";
     int32_t refs_ = 1;
     gmpi::IMpUnknown* part_ = nullptr;
     gmpi::IMpPlugin* plugin_ = nullptr;
@@ -174,7 +175,6 @@ private:
     std::map<int32_t, std::vector<float>> outputs_;
     std::vector<PinSend> sends_;
     std::map<int32_t, std::vector<StreamingChange>> streaming_;
-    std::vector<std::string> errors_;
 };
 
 }  // namespace vok::host

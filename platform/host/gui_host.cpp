@@ -9,7 +9,8 @@ namespace {
 constexpr int32_t kMaxEchoDepth = 32;
 }  // namespace
 
-GuiHost::GuiHost(FactoryEntry factory, std::wstring_view id, GuiHostOptions options) : options_(std::move(options)) {
+GuiHost::GuiHost(FactoryEntry factory, std::wstring_view id, GuiHostOptions options)
+    : options_(std::move(options)), label_("GuiHost " + ToUtf8(id)) {
     std::string message;
     gmpi::IMpUnknown* part = CreatePart(factory, id, gmpi::MP_KIND_GUI, &message);
     if (part == nullptr) {
@@ -29,6 +30,7 @@ GuiHost::GuiHost(gmpi::IMpUnknown* part, GuiHostOptions options) : options_(std:
 
 GuiHost::~GuiHost() {
     if (part_ != nullptr) part_->release();
+    reportAtEnd(label_);
 }
 
 void GuiHost::adopt(gmpi::IMpUnknown* part) {

@@ -1,6 +1,8 @@
 // GuiHost: drives one pin-based GUI part as a host would, for tests. Each value it delivers is
 // stored with setPin and then handed to the pin's handler with notifyPin; it records every value
-// the part transmits and can echo each one straight back, as hosts that report values do.
+// the part transmits and can echo each one straight back, as hosts that report values do. What
+// the part does wrong is a protocol error (protocol_errors.h), reported when the host goes unless
+// the test expects it.
 // Ownership: the host holds the part's reference and releases it at destruction.
 // Threading: one thread (the part's user-interface thread).
 #pragma once
@@ -13,13 +15,14 @@
 
 #include "platform/gmpi/user_interface.h"
 #include "platform/host/host_services.h"
+#include "platform/host/protocol_errors.h"
 
 namespace vok::host {
 
 struct GuiHostOptions {
     int32_t pinCount = -1;  // what the pin-count query reports; -1: the pins the part declares
     bool echo = false;      // report every transmitted value straight back to the part
-    Resolver resolver;      // null: every non-empty name resolves to itself
+    Resolver resolver{};    // null: every non-empty name resolves to itself
 };
 
 struct Transmit {
@@ -28,7 +31,7 @@ struct Transmit {
     Bytes bytes;
 };
 
-class GuiHost final : public gmpi::IMpUserInterfaceHost {
+class GuiHost final : public ProtocolErrors, public gmpi::IMpUserInterfaceHost {
 public:
     // Creates the part by identifier (kind 1) through the factory entry.
     GuiHost(FactoryEntry factory, std::wstring_view id, GuiHostOptions options = {});
@@ -71,7 +74,6 @@ public:
         if (it == values_.end()) return gmpi::PinTraits<T>::zero();
         return DecodeValue<T>(it->second).value_or(gmpi::PinTraits<T>::zero());
     }
-    std::vector<std::string> const& errors() const { return errors_; }
 
     // IMpUnknown
     gmpi::ReturnCode queryInterface(gmpi::MpGuid const& iid, void** returnInterface) override;
@@ -85,9 +87,9 @@ public:
 private:
     void adopt(gmpi::IMpUnknown* part);
     gmpi::ReturnCode deliver(int32_t pin, int32_t voice, Bytes bytes);
-    void error(std::string message) { errors_.push_back(std::move(message)); }
 
     GuiHostOptions options_;
+    std::string label_ = "GuiHost";
     int32_t refs_ = 1;
     gmpi::IMpUnknown* part_ = nullptr;
     gmpi::IMpUserInterface* ui_ = nullptr;
@@ -95,7 +97,6 @@ private:
     int32_t echoDepth_ = 0;
     std::vector<Transmit> transmits_;
     std::map<int32_t, Bytes> values_;
-    std::vector<std::string> errors_;
 };
 
 }  // namespace vok::host

@@ -47,6 +47,7 @@ TEST(Bundle, DrivesAPartMadeByTheLoadedBundle) {
     host.runBlocks(2);
     EXPECT_FLOAT_EQ(host.output(4).back(), 0.001f);
     vok::host::DspHost missing(bundle.entry(), L"VokNoSuchModule");
+    missing.expectError("could not create the part (VokNoSuchModule, kind 0)");
     EXPECT_FALSE(missing.ok());
     EXPECT_EQ(missing.errors().size(), 1u);
 }

@@ -97,6 +97,56 @@ TEST(Catalogue, TheTableIsWhatTheBundleOffers) {
     EXPECT_EQ(families.size(), 16u);
 }
 
+TEST(Catalogue, FamiliesAndRegistrationsComeInTheCataloguesOrder) {
+    // The sixteen families, in the catalogue's order, whatever order the linker chose.
+    std::vector<std::string> expected;
+    for (Row const& row : catalogue())
+        if (expected.empty() || expected.back() != row.family) expected.push_back(row.family);
+    std::vector<std::string> registered;
+    for (vok::catalogue::Family const& family : vok::catalogue::Families()) registered.push_back(family.name);
+    EXPECT_EQ(registered, expected);
+
+    // Every registration the factory holds, in its order, stands in the catalogue later than the one before.
+    void* found = nullptr;
+    ASSERT_EQ(MP_GetFactory(&found), gmpi::MP_OK);
+    auto* factory = static_cast<gmpi::IMpFactory*>(found);
+    Row const* previous = nullptr;
+    for (int32_t i = 0; i < factory->getRegistrationCount(); ++i) {
+        int32_t kind = -1;
+        wchar_t const* id = nullptr;
+        ASSERT_EQ(factory->getRegistration(i, &kind, &id), gmpi::MP_OK);
+        Row const* row = find(kind, id);
+        ASSERT_NE(row, nullptr) << narrow(id) << " is not in the catalogue";
+        if (previous != nullptr) {
+            EXPECT_GT(row->line, previous->line) << narrow(id) << " comes after " << narrow(previous->id);
+        }
+        previous = row;
+    }
+    factory->release();
+}
+
+// A module class that names its pins declares exactly as many in its constructor.
+TEST(Catalogue, NamedPinsMatchThePinsDeclared) {
+    for (vok::catalogue::Family const& family : vok::catalogue::Families()) {
+        for (vok::catalogue::Registration const& registration : family.parts) {
+            if (registration.pinCount < 0) continue;
+            SCOPED_TRACE(narrow(registration.id));
+            Part part{registration.create()};
+            int32_t slots = -1;
+            if (registration.kind == gmpi::MP_KIND_DSP) {
+                slots = dynamic_cast<MpPluginBase&>(*part.object).getPinSlots();
+            } else if (registration.kind == gmpi::MP_KIND_GUI) {
+                slots = dynamic_cast<GuiPinOwner&>(*part.object).getPinSlotCount();
+            } else {
+                auto* owner = dynamic_cast<GuiPinOwner*>(part.object);
+                ASSERT_NE(owner, nullptr);
+                slots = owner->getPinSlotCount();
+            }
+            EXPECT_EQ(slots, registration.pinCount);
+        }
+    }
+}
+
 TEST(Catalogue, EveryFamilySourceRegistersOnce) {
     std::map<std::string, int> seen;
     for (vok::catalogue::Family const& family : vok::catalogue::Families()) ++seen[family.name];

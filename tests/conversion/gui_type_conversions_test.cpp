@@ -10,24 +10,23 @@
 #include <vector>
 
 #include "modules/conversion/gui_type_conversions.h"
-#include "platform/gmpi/factory.h"
-#include "platform/host/gui_host.h"
+#include "support/hosts.h"
 
 namespace {
 
 using vok::host::GuiHost;
-using vok::host::GuiHostOptions;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-GuiHost make(wchar_t const* id, bool echo = false) {
-    GuiHostOptions options;
-    options.echo = echo;
-    return GuiHost(MP_GetFactory, id, options);
-}
+// The pin layouts.
+using Rounding = SemGuiFloatToGuiInt;        // In, Rounding, Direction, Out
+using NumberToBool = SemGuiFloatToGuiBool;   // In, Threshold, Invert, Direction, Out, EqualMode
+using BoolToNumber = SemGuiBoolToGuiFloat;   // In, Value, Invert, Direction, Out, EqualMode
+using Decimals = SemGuiFloatToGuiString;     // In, Decimals, Direction, Out
+using IntText = SemGuiIntToGuiString;        // In, Direction, Out
+using BoolText = SemGuiBoolToGuiString;      // In, NumericText, Invert, Direction, Out
 
 TEST(GuiTypeConversions, DirectionDecidesWhichSidesAreWritten) {
-    // FloatToInt: In 0, Rounding 1, Direction 2, Out 3.
     struct Case {
         int32_t direction;
         bool forward;
@@ -36,26 +35,26 @@ TEST(GuiTypeConversions, DirectionDecidesWhichSidesAreWritten) {
     for (Case c : {Case{0, true, true}, Case{1, true, false}, Case{2, false, true}, Case{3, false, false},
                    Case{-1, false, false}}) {
         SCOPED_TRACE(c.direction);
-        GuiHost host(MP_GetFactory, L"VokConvertGuiFloatToGuiInt");
+        auto host = vokt::Gui(L"VokConvertGuiFloatToGuiInt");
         ASSERT_TRUE(host.ok());
-        host.set(2, c.direction);
-        host.set(0, 2.6f);
-        EXPECT_EQ(host.transmitted<int32_t>(3), c.forward ? std::vector<int32_t>{3} : std::vector<int32_t>{});
-        host.set(3, 7);
-        EXPECT_EQ(host.transmitted<float>(0), c.backward ? std::vector<float>{7.0f} : std::vector<float>{});
+        host.set(Rounding::kDirection, c.direction);
+        host.set(Rounding::kIn, 2.6f);
+        EXPECT_EQ(host.transmitted<int32_t>(Rounding::kOut), c.forward ? std::vector<int32_t>{3} : std::vector<int32_t>{});
+        host.set(Rounding::kOut, 7);
+        EXPECT_EQ(host.transmitted<float>(Rounding::kIn), c.backward ? std::vector<float>{7.0f} : std::vector<float>{});
         EXPECT_TRUE(host.errors().empty());
     }
 }
 
 TEST(GuiTypeConversions, ChangingDirectionAloneConvertsNothing) {
-    GuiHost host(MP_GetFactory, L"VokConvertGuiFloatToGuiInt");
-    host.set(2, 1);
-    host.set(0, 1.4f);  // Out := 1
-    host.set(3, 5);     // backward not allowed
-    host.set(2, 0);
+    auto host = vokt::Gui(L"VokConvertGuiFloatToGuiInt");
+    host.set(Rounding::kDirection, 1);
+    host.set(Rounding::kIn, 1.4f);  // Out := 1
+    host.set(Rounding::kOut, 5);     // backward not allowed
+    host.set(Rounding::kDirection, 0);
     EXPECT_EQ(host.transmits().size(), 1u);
-    host.set(1, 2);  // a parameter re-runs the forward conversion: ceil(1.4)
-    EXPECT_EQ(host.transmitted<int32_t>(3), (std::vector<int32_t>{1, 2}));
+    host.set(Rounding::kRounding, 2);  // a parameter re-runs the forward conversion: ceil(1.4)
+    EXPECT_EQ(host.transmitted<int32_t>(Rounding::kOut), (std::vector<int32_t>{1, 2}));
 }
 
 TEST(GuiTypeConversions, FloatToIntRounding) {
@@ -74,18 +73,18 @@ TEST(GuiTypeConversions, FloatToIntRounding) {
         EXPECT_EQ(vok::GuiFloatToInt(c.x, c.rounding), c.expected);
     }
     // The module's wiring: Rounding reaches the forward conversion of FloatToInt ...
-    GuiHost forward(MP_GetFactory, L"VokConvertGuiFloatToGuiInt");
-    forward.set(1, 1);
-    forward.set(0, -2.5f);
-    EXPECT_EQ(forward.value<int32_t>(3), -3);
+    auto forward = vokt::Gui(L"VokConvertGuiFloatToGuiInt");
+    forward.set(Rounding::kRounding, 1);
+    forward.set(Rounding::kIn, -2.5f);
+    EXPECT_EQ(forward.value<int32_t>(Rounding::kOut), -3);
     // ... and the backward one of IntToFloat.
     for (auto [rounding, expected] : {std::pair{0, 3}, std::pair{1, 2}}) {
-        GuiHost backward(MP_GetFactory, L"VokConvertGuiIntToGuiFloat");
-        backward.set(1, rounding);
-        backward.set(3, 2.7f);
-        EXPECT_EQ(backward.value<int32_t>(0), expected);
-        backward.set(0, 5);
-        EXPECT_EQ(backward.value<float>(3), 5.0f);
+        auto backward = vokt::Gui(L"VokConvertGuiIntToGuiFloat");
+        backward.set(Rounding::kRounding, rounding);
+        backward.set(Rounding::kOut, 2.7f);
+        EXPECT_EQ(backward.value<int32_t>(Rounding::kIn), expected);
+        backward.set(Rounding::kIn, 5);
+        EXPECT_EQ(backward.value<float>(Rounding::kOut), 5.0f);
     }
 }
 
@@ -107,52 +106,50 @@ TEST(GuiTypeConversions, NumberToBoolAndBack) {
     for (int32_t x : {-3, 0}) EXPECT_TRUE(vok::GuiNumberToBool(x, -3, false, false));
     EXPECT_FALSE(vok::GuiNumberToBool(-4, -3, false, false));
 
-    // FloatToBool: In 0, Threshold 1, Invert 2, Direction 3, Out 4, EqualMode 5.
-    GuiHost host(MP_GetFactory, L"VokConvertGuiFloatToGuiBool");
-    host.set(1, 0.5f);
-    host.set(0, 0.7f);
-    EXPECT_TRUE(host.value<bool>(4));
-    host.set(5, true);  // EqualMode re-runs the forward conversion
-    EXPECT_FALSE(host.value<bool>(4));
-    host.set(4, true);
-    EXPECT_EQ(host.value<float>(0), 0.5f);
-    host.set(4, false);
-    EXPECT_EQ(host.value<float>(0), 0.0f);
-    host.set(2, true);  // Invert
-    host.set(4, true);
-    EXPECT_EQ(host.value<float>(0), 0.0f);
-    host.set(4, false);
-    EXPECT_EQ(host.value<float>(0), 0.5f);
+    auto host = vokt::Gui(L"VokConvertGuiFloatToGuiBool");
+    host.set(NumberToBool::kThreshold, 0.5f);
+    host.set(NumberToBool::kIn, 0.7f);
+    EXPECT_TRUE(host.value<bool>(NumberToBool::kOut));
+    host.set(NumberToBool::kEqualMode, true);  // EqualMode re-runs the forward conversion
+    EXPECT_FALSE(host.value<bool>(NumberToBool::kOut));
+    host.set(NumberToBool::kOut, true);
+    EXPECT_EQ(host.value<float>(NumberToBool::kIn), 0.5f);
+    host.set(NumberToBool::kOut, false);
+    EXPECT_EQ(host.value<float>(NumberToBool::kIn), 0.0f);
+    host.set(NumberToBool::kInvert, true);  // Invert
+    host.set(NumberToBool::kOut, true);
+    EXPECT_EQ(host.value<float>(NumberToBool::kIn), 0.0f);
+    host.set(NumberToBool::kOut, false);
+    EXPECT_EQ(host.value<float>(NumberToBool::kIn), 0.5f);
 
     // IntToBool with Threshold -3.
-    GuiHost ints(MP_GetFactory, L"VokConvertGuiIntToGuiBool");
-    ints.set(1, -3);
-    ints.set(0, -4);
-    EXPECT_FALSE(ints.value<bool>(4));
-    ints.set(0, 0);
-    EXPECT_TRUE(ints.value<bool>(4));
+    auto ints = vokt::Gui(L"VokConvertGuiIntToGuiBool");
+    ints.set(NumberToBool::kThreshold, -3);
+    ints.set(NumberToBool::kIn, -4);
+    EXPECT_FALSE(ints.value<bool>(NumberToBool::kOut));
+    ints.set(NumberToBool::kIn, 0);
+    EXPECT_TRUE(ints.value<bool>(NumberToBool::kOut));
 }
 
 TEST(GuiTypeConversions, BoolToNumberAndBack) {
-    // BoolToFloat / BoolToInt: In 0, Value 1, Invert 2, Direction 3, Out 4, EqualMode 5.
-    GuiHost floats(MP_GetFactory, L"VokConvertGuiBoolToGuiFloat");
-    floats.set(1, 2.5f);
-    floats.set(0, true);
-    EXPECT_EQ(floats.value<float>(4), 2.5f);
-    floats.set(2, true);
-    EXPECT_EQ(floats.value<float>(4), 0.0f);
-    floats.set(4, 2.5f);  // back: (2.5 >= 2.5) inverted
-    EXPECT_FALSE(floats.value<bool>(0));
+    auto floats = vokt::Gui(L"VokConvertGuiBoolToGuiFloat");
+    floats.set(BoolToNumber::kValue, 2.5f);
+    floats.set(BoolToNumber::kIn, true);
+    EXPECT_EQ(floats.value<float>(BoolToNumber::kOut), 2.5f);
+    floats.set(BoolToNumber::kInvert, true);
+    EXPECT_EQ(floats.value<float>(BoolToNumber::kOut), 0.0f);
+    floats.set(BoolToNumber::kOut, 2.5f);  // back: (2.5 >= 2.5) inverted
+    EXPECT_FALSE(floats.value<bool>(BoolToNumber::kIn));
 
-    GuiHost ints(MP_GetFactory, L"VokConvertGuiBoolToGuiInt");
-    ints.set(1, 7);
-    ints.set(5, true);
-    ints.set(0, true);
-    EXPECT_EQ(ints.value<int32_t>(4), 7);
-    ints.set(4, 8);  // back, equal mode: 8 == 7 fails
-    EXPECT_FALSE(ints.value<bool>(0));
-    ints.set(4, 7);
-    EXPECT_TRUE(ints.value<bool>(0));
+    auto ints = vokt::Gui(L"VokConvertGuiBoolToGuiInt");
+    ints.set(BoolToNumber::kValue, 7);
+    ints.set(BoolToNumber::kEqualMode, true);
+    ints.set(BoolToNumber::kIn, true);
+    EXPECT_EQ(ints.value<int32_t>(BoolToNumber::kOut), 7);
+    ints.set(BoolToNumber::kOut, 8);  // back, equal mode: 8 == 7 fails
+    EXPECT_FALSE(ints.value<bool>(BoolToNumber::kIn));
+    ints.set(BoolToNumber::kOut, 7);
+    EXPECT_TRUE(ints.value<bool>(BoolToNumber::kIn));
 }
 
 TEST(GuiTypeConversions, FloatToText) {
@@ -177,25 +174,24 @@ TEST(GuiTypeConversions, FloatToText) {
     EXPECT_EQ(huge.size(), 49u);  // cut by the 50-character buffer
     EXPECT_EQ(huge.substr(0, 12), L"300000000549");  // 3e38f is 300000000549775575777803994281145270272
 
-    // FloatToString: In 0, Decimals 1, Direction 2, Out 3.
-    GuiHost host(MP_GetFactory, L"VokConvertGuiFloatToGuiString");
-    host.set(1, -1);
-    host.set(0, 0.05f);
-    EXPECT_EQ(host.value<std::wstring>(3), L"0.0500");
-    host.set(3, L"  1.5e3 and a word");
-    EXPECT_EQ(host.value<float>(0), 1500.0f);
-    host.set(3, L"word");
-    EXPECT_EQ(host.value<float>(0), 0.0f);
+    auto host = vokt::Gui(L"VokConvertGuiFloatToGuiString");
+    host.set(Decimals::kDecimals, -1);
+    host.set(Decimals::kIn, 0.05f);
+    EXPECT_EQ(host.value<std::wstring>(Decimals::kOut), L"0.0500");
+    host.set(Decimals::kOut, L"  1.5e3 and a word");
+    EXPECT_EQ(host.value<float>(Decimals::kIn), 1500.0f);
+    host.set(Decimals::kOut, L"word");
+    EXPECT_EQ(host.value<float>(Decimals::kIn), 0.0f);
 }
 
 TEST(GuiTypeConversions, TextToFloatWithDecimalsOnTheWayBack) {
-    GuiHost host(MP_GetFactory, L"VokConvertGuiStringToGuiFloat");
-    host.set(0, L"2.25xyz");
-    EXPECT_EQ(host.value<float>(3), 2.25f);
-    host.set(1, 3);  // Decimals re-runs only the forward conversion: In is not rewritten
-    EXPECT_TRUE(host.transmits(0).empty());
-    host.set(3, 1.5f);
-    EXPECT_EQ(host.value<std::wstring>(0), L"1.500");
+    auto host = vokt::Gui(L"VokConvertGuiStringToGuiFloat");
+    host.set(Decimals::kIn, L"2.25xyz");
+    EXPECT_EQ(host.value<float>(Decimals::kOut), 2.25f);
+    host.set(Decimals::kDecimals, 3);  // Decimals re-runs only the forward conversion: In is not rewritten
+    EXPECT_TRUE(host.transmits(Decimals::kIn).empty());
+    host.set(Decimals::kOut, 1.5f);
+    EXPECT_EQ(host.value<std::wstring>(Decimals::kIn), L"1.500");
 }
 
 TEST(GuiTypeConversions, IntAndText) {
@@ -209,17 +205,16 @@ TEST(GuiTypeConversions, IntAndText) {
         SCOPED_TRACE(std::string(c.text.begin(), c.text.end()));
         EXPECT_EQ(vok::GuiTextToInt(c.text), c.value);
     }
-    // IntToString: In 0, Direction 1, Out 2.
-    GuiHost host(MP_GetFactory, L"VokConvertGuiIntToGuiString");
-    host.set(0, 15);
-    EXPECT_EQ(host.value<std::wstring>(2), L"15");
-    host.set(2, L"99 bottles");
-    EXPECT_EQ(host.value<int32_t>(0), 99);
-    GuiHost back(MP_GetFactory, L"VokConvertGuiStringToGuiInt");
-    back.set(0, L"-3");
-    EXPECT_EQ(back.value<int32_t>(2), -3);
-    back.set(2, 4);
-    EXPECT_EQ(back.value<std::wstring>(0), L"4");
+    auto host = vokt::Gui(L"VokConvertGuiIntToGuiString");
+    host.set(IntText::kIn, 15);
+    EXPECT_EQ(host.value<std::wstring>(IntText::kOut), L"15");
+    host.set(IntText::kOut, L"99 bottles");
+    EXPECT_EQ(host.value<int32_t>(IntText::kIn), 99);
+    auto back = vokt::Gui(L"VokConvertGuiStringToGuiInt");
+    back.set(IntText::kIn, L"-3");
+    EXPECT_EQ(back.value<int32_t>(IntText::kOut), -3);
+    back.set(IntText::kOut, 4);
+    EXPECT_EQ(back.value<std::wstring>(IntText::kIn), L"4");
 }
 
 TEST(GuiTypeConversions, BoolAndText) {
@@ -240,31 +235,30 @@ TEST(GuiTypeConversions, BoolAndText) {
     EXPECT_EQ(vok::GuiBoolToText(true, true, true), L"0");
     EXPECT_EQ(vok::GuiBoolToText(false, true, false), L"True");
 
-    // BoolToString: In 0, NumericText 1, Invert 2, Direction 3, Out 4.
-    GuiHost host(MP_GetFactory, L"VokConvertGuiBoolToGuiString");
-    host.set(2, true);
-    host.set(0, true);
-    EXPECT_EQ(host.value<std::wstring>(4), L"False");
-    host.set(4, L"False");  // back: Invert plays no part
-    EXPECT_FALSE(host.value<bool>(0));
+    auto host = vokt::Gui(L"VokConvertGuiBoolToGuiString");
+    host.set(BoolText::kInvert, true);
+    host.set(BoolText::kIn, true);
+    EXPECT_EQ(host.value<std::wstring>(BoolText::kOut), L"False");
+    host.set(BoolText::kOut, L"False");  // back: Invert plays no part
+    EXPECT_FALSE(host.value<bool>(BoolText::kIn));
 
     // StringToBool: NumericText and Invert re-run only the forward conversion, which ignores them.
-    GuiHost back(MP_GetFactory, L"VokConvertGuiStringToGuiBool");
-    back.set(0, L"TRUE");
-    EXPECT_EQ(back.transmitted<bool>(4), std::vector<bool>{true});
-    back.set(1, true);
-    back.set(2, true);
+    auto back = vokt::Gui(L"VokConvertGuiStringToGuiBool");
+    back.set(BoolText::kIn, L"TRUE");
+    EXPECT_EQ(back.transmitted<bool>(BoolText::kOut), std::vector<bool>{true});
+    back.set(BoolText::kNumericText, true);
+    back.set(BoolText::kInvert, true);
     EXPECT_EQ(back.transmits().size(), 1u);
-    back.set(4, true);
-    EXPECT_EQ(back.value<std::wstring>(0), L"0");  // back: numeric and inverted
+    back.set(BoolText::kOut, true);
+    EXPECT_EQ(back.value<std::wstring>(BoolText::kIn), L"0");  // back: numeric and inverted
 }
 
 TEST(GuiTypeConversions, AnUnchangedResultSendsNothing) {
-    GuiHost host(MP_GetFactory, L"VokConvertGuiFloatToGuiInt");
-    host.set(0, 2.4f);
-    host.set(0, 2.3f);  // still 2
-    host.set(0, 2.4f);
-    EXPECT_EQ(host.transmitted<int32_t>(3), std::vector<int32_t>{2});
+    auto host = vokt::Gui(L"VokConvertGuiFloatToGuiInt");
+    host.set(Rounding::kIn, 2.4f);
+    host.set(Rounding::kIn, 2.3f);  // still 2
+    host.set(Rounding::kIn, 2.4f);
+    EXPECT_EQ(host.transmitted<int32_t>(Rounding::kOut), std::vector<int32_t>{2});
 }
 
 // Every module once, with a host that reports each value back at once: the chain ends, one value
@@ -277,34 +271,34 @@ TEST(GuiTypeConversions, AllTwelveSurviveAnEchoingHost) {
         std::function<void(GuiHost&)> check;
     };
     std::vector<Case> const cases = {
-        {L"VokConvertGuiFloatToGuiInt", 3, [](GuiHost& h) { h.set(0, 4.6f); },
-         [](GuiHost& h) { EXPECT_EQ(h.value<int32_t>(3), 5); }},
-        {L"VokConvertGuiFloatToGuiBool", 4, [](GuiHost& h) { h.set(0, 1.0f); },
-         [](GuiHost& h) { EXPECT_TRUE(h.value<bool>(4)); }},
-        {L"VokConvertGuiFloatToGuiString", 3, [](GuiHost& h) { h.set(0, 5.0f); },
-         [](GuiHost& h) { EXPECT_EQ(h.value<std::wstring>(3), L"5"); }},
-        {L"VokConvertGuiIntToGuiFloat", 3, [](GuiHost& h) { h.set(0, 9); },
-         [](GuiHost& h) { EXPECT_EQ(h.value<float>(3), 9.0f); }},
-        {L"VokConvertGuiIntToGuiBool", 4, [](GuiHost& h) { h.set(0, 1); },
-         [](GuiHost& h) { EXPECT_TRUE(h.value<bool>(4)); }},
-        {L"VokConvertGuiIntToGuiString", 2, [](GuiHost& h) { h.set(0, -7); },
-         [](GuiHost& h) { EXPECT_EQ(h.value<std::wstring>(2), L"-7"); }},
-        {L"VokConvertGuiBoolToGuiFloat", 4, [](GuiHost& h) { h.set(1, 3.0f); h.set(0, true); },
-         [](GuiHost& h) { EXPECT_EQ(h.value<float>(4), 3.0f); }},
-        {L"VokConvertGuiBoolToGuiInt", 4, [](GuiHost& h) { h.set(1, 3); h.set(0, true); },
-         [](GuiHost& h) { EXPECT_EQ(h.value<int32_t>(4), 3); }},
-        {L"VokConvertGuiBoolToGuiString", 4, [](GuiHost& h) { h.set(0, true); },
-         [](GuiHost& h) { EXPECT_EQ(h.value<std::wstring>(4), L"True"); }},
-        {L"VokConvertGuiStringToGuiFloat", 3, [](GuiHost& h) { h.set(1, 2); h.set(0, L"0.25"); },
-         [](GuiHost& h) { EXPECT_EQ(h.value<float>(3), 0.25f); }},
-        {L"VokConvertGuiStringToGuiInt", 2, [](GuiHost& h) { h.set(0, L"12"); },
-         [](GuiHost& h) { EXPECT_EQ(h.value<int32_t>(2), 12); }},
-        {L"VokConvertGuiStringToGuiBool", 4, [](GuiHost& h) { h.set(0, L"1"); },
-         [](GuiHost& h) { EXPECT_TRUE(h.value<bool>(4)); }},
+        {L"VokConvertGuiFloatToGuiInt", Rounding::kOut, [](GuiHost& h) { h.set(Rounding::kIn, 4.6f); },
+         [](GuiHost& h) { EXPECT_EQ(h.value<int32_t>(Rounding::kOut), 5); }},
+        {L"VokConvertGuiFloatToGuiBool", NumberToBool::kOut, [](GuiHost& h) { h.set(NumberToBool::kIn, 1.0f); },
+         [](GuiHost& h) { EXPECT_TRUE(h.value<bool>(NumberToBool::kOut)); }},
+        {L"VokConvertGuiFloatToGuiString", Decimals::kOut, [](GuiHost& h) { h.set(Decimals::kIn, 5.0f); },
+         [](GuiHost& h) { EXPECT_EQ(h.value<std::wstring>(Decimals::kOut), L"5"); }},
+        {L"VokConvertGuiIntToGuiFloat", Rounding::kOut, [](GuiHost& h) { h.set(Rounding::kIn, 9); },
+         [](GuiHost& h) { EXPECT_EQ(h.value<float>(Rounding::kOut), 9.0f); }},
+        {L"VokConvertGuiIntToGuiBool", NumberToBool::kOut, [](GuiHost& h) { h.set(NumberToBool::kIn, 1); },
+         [](GuiHost& h) { EXPECT_TRUE(h.value<bool>(NumberToBool::kOut)); }},
+        {L"VokConvertGuiIntToGuiString", IntText::kOut, [](GuiHost& h) { h.set(IntText::kIn, -7); },
+         [](GuiHost& h) { EXPECT_EQ(h.value<std::wstring>(IntText::kOut), L"-7"); }},
+        {L"VokConvertGuiBoolToGuiFloat", BoolToNumber::kOut, [](GuiHost& h) { h.set(BoolToNumber::kValue, 3.0f); h.set(BoolToNumber::kIn, true); },
+         [](GuiHost& h) { EXPECT_EQ(h.value<float>(BoolToNumber::kOut), 3.0f); }},
+        {L"VokConvertGuiBoolToGuiInt", BoolToNumber::kOut, [](GuiHost& h) { h.set(BoolToNumber::kValue, 3); h.set(BoolToNumber::kIn, true); },
+         [](GuiHost& h) { EXPECT_EQ(h.value<int32_t>(BoolToNumber::kOut), 3); }},
+        {L"VokConvertGuiBoolToGuiString", BoolText::kOut, [](GuiHost& h) { h.set(BoolText::kIn, true); },
+         [](GuiHost& h) { EXPECT_EQ(h.value<std::wstring>(BoolText::kOut), L"True"); }},
+        {L"VokConvertGuiStringToGuiFloat", Decimals::kOut, [](GuiHost& h) { h.set(Decimals::kDecimals, 2); h.set(Decimals::kIn, L"0.25"); },
+         [](GuiHost& h) { EXPECT_EQ(h.value<float>(Decimals::kOut), 0.25f); }},
+        {L"VokConvertGuiStringToGuiInt", IntText::kOut, [](GuiHost& h) { h.set(IntText::kIn, L"12"); },
+         [](GuiHost& h) { EXPECT_EQ(h.value<int32_t>(IntText::kOut), 12); }},
+        {L"VokConvertGuiStringToGuiBool", BoolText::kOut, [](GuiHost& h) { h.set(BoolText::kIn, L"1"); },
+         [](GuiHost& h) { EXPECT_TRUE(h.value<bool>(BoolText::kOut)); }},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(std::string(c.id, c.id + std::wcslen(c.id)));
-        GuiHost host = make(c.id, true);
+        auto host = vokt::Gui(c.id, {.echo = true});
         ASSERT_TRUE(host.ok());
         c.setIn(host);
         c.check(host);
@@ -316,15 +310,15 @@ TEST(GuiTypeConversions, AllTwelveSurviveAnEchoingHost) {
 // Without a busy flag, a both-ways module under an echoing host runs its backward conversion on
 // the echo of Out: In settles to the round trip of its value, in one step, and nothing loops.
 TEST(GuiTypeConversions, AnEchoSettlesInToTheRoundTrip) {
-    GuiHost host = make(L"VokConvertGuiFloatToGuiInt", true);
-    host.set(0, 2.6f);
-    EXPECT_EQ(host.transmitted<int32_t>(3), std::vector<int32_t>{3});
-    EXPECT_EQ(host.transmitted<float>(0), std::vector<float>{3.0f});
+    auto host = vokt::Gui(L"VokConvertGuiFloatToGuiInt", {.echo = true});
+    host.set(Rounding::kIn, 2.6f);
+    EXPECT_EQ(host.transmitted<int32_t>(Rounding::kOut), std::vector<int32_t>{3});
+    EXPECT_EQ(host.transmitted<float>(Rounding::kIn), std::vector<float>{3.0f});
     EXPECT_TRUE(host.errors().empty());
-    GuiHost oneWay = make(L"VokConvertGuiFloatToGuiInt", true);
-    oneWay.set(2, 1);
-    oneWay.set(0, 2.6f);
-    EXPECT_TRUE(oneWay.transmits(0).empty());  // forward only: In keeps 2.6
+    auto oneWay = vokt::Gui(L"VokConvertGuiFloatToGuiInt", {.echo = true});
+    oneWay.set(Rounding::kDirection, 1);
+    oneWay.set(Rounding::kIn, 2.6f);
+    EXPECT_TRUE(oneWay.transmits(Rounding::kIn).empty());  // forward only: In keeps 2.6
 }
 
 }  // namespace

@@ -518,6 +518,9 @@ TEST(DspBase, TheHostRefusesWhatAModuleMustNotSend) {
         MpControlPin<float, gmpi::MP_OUT, gmpi::MP_FLOAT32> Out;
     };
     DspHost host(new Rude(nullptr), blocksOf(16));
+    for (char const* refused : {"setPin for pin 1 with 2 bytes", "setPin for pin 5, beyond the pin count",
+                                "setPin for input pin 0", "setPin at block position 99, outside the block"})
+        host.expectError(refused);
     host.runBlocks(1);
     EXPECT_EQ(host.errors().size(), 4u);
     EXPECT_EQ(host.values<float>(1), (std::vector<float>{0.0f, 2.0f}));
@@ -569,6 +572,7 @@ TEST(DspBase, PinsDeclaredInOpenGetBuffersBeforeTheFirstBlock) {
     options.pinIteratorFails = true;  // no iterator: no extra pins
     DspHost bare(new Duplicating(nullptr), options);
     EXPECT_TRUE(bare.module<Duplicating>()->outputs.empty());
+    bare.expectError("pin 0 is no input of data type 6");
     bare.set(0, 1.5f);  // a float for the list pin is refused by the host
     EXPECT_EQ(bare.errors().size(), 1u);
 }

@@ -170,6 +170,7 @@ TEST(GuiBase, BusyFlagsSurviveTheEchoAndTheHostStopsARunawayLoop) {
     EXPECT_TRUE(guarded.errors().empty());
 
     GuiHost runaway(new Linked(nullptr, false), options);
+    runaway.expectError("echo loop on pin 1");
     runaway.set(0, 1);
     EXPECT_FALSE(runaway.errors().empty());  // stopped by the host's depth limit
     EXPECT_LE(runaway.transmits().size(), 40u);
@@ -186,6 +187,8 @@ TEST(GuiBase, TransmitsForIndicesWithoutPinsAndTheHostsChecks) {
     int32_t const value = 42;
     EXPECT_EQ(probe.pinTransmit(5, 4, &value), gmpi::MP_OK);  // no pin object there
     EXPECT_EQ(host.transmitted<int32_t>(5), std::vector<int32_t>{42});
+    host.expectError("transmit on pin 8, beyond the pin count");
+    host.expectError("transmit on pin 0 with 2 bytes");
     EXPECT_EQ(probe.pinTransmit(8, 4, &value), gmpi::MP_FAIL);  // beyond the pin count
     EXPECT_EQ(probe.pinTransmit(0, 2, &value), gmpi::MP_FAIL);  // 2 bytes for a float pin
     EXPECT_EQ(host.errors().size(), 2u);

@@ -9,34 +9,23 @@
 #include <vector>
 
 #include "modules/sound/envelope_follower.h"
-#include "platform/gmpi/factory.h"
-#include "platform/host/dsp_host.h"
+#include "support/hosts.h"
 
 namespace {
 
-using vok::host::DspHost;
-using vok::host::DspHostOptions;
-
-// Pins: 0 signal, 1 attack, 2 release, 3 mode, 4 envelope.
-constexpr int32_t kSignal = 0, kAttack = 1, kRelease = 2, kMode = 3, kEnvelope = 4;
-constexpr int32_t kPeak = 1, kRms = 0;
+using enum SemEnvelopeFollower::Pin;
+constexpr int32_t kRms = SemEnvelopeFollower::kRms, kPeak = SemEnvelopeFollower::kPeak;
 constexpr float kFloor = 0.001f;
 
 struct Follower {
     explicit Follower(int32_t mode, float attack = 0.0f, float release = 0.0f, int32_t blockSize = 64)
-        : host(MP_GetFactory, L"VokEnvelopeFollower", options(blockSize)) {
+        : host(vokt::Dsp(L"VokEnvelopeFollower", {.sampleRate = 44100.0f, .blockSize = blockSize})) {
         host.set(kMode, mode, 0);
         host.setAudio(kAttack, attack, 0);
         host.setAudio(kRelease, release, 0);
     }
-    static DspHostOptions options(int32_t blockSize) {
-        DspHostOptions o;
-        o.sampleRate = 44100.0f;
-        o.blockSize = blockSize;
-        return o;
-    }
     std::vector<float> const& out() const { return host.output(kEnvelope); }
-    DspHost host;
+    vok::host::DspHost host;
 };
 
 TEST(EnvelopeFollower, SilenceGivesTheFloorFromTheFirstSample) {
