@@ -49,7 +49,7 @@ public:
     // Pins, in declaration order: the signal, attack time (seconds to rise 1000x), release (one
     // unit: 10 seconds to fall 1000x), mode (0 RMS, 1 peak), the envelope.
     enum Pin : int32_t { kSignal, kAttack, kRelease, kMode, kEnvelope, kPinCount };
-    enum : int32_t { kRms = 0, kPeak = 1 };  // values of the mode pin
+    static constexpr int32_t kRms = 0, kPeak = 1;  // values of the mode pin
 
     explicit SemEnvelopeFollower(gmpi::IMpUnknown* host);
 
