@@ -2,7 +2,11 @@
 // to a pin of another (Out): float, int, bool and text, every ordered pair. A change on In is
 // converted and written to Out, a change on Out converted back to In, as Direction allows (0 both
 // ways, 1 forward only, 2 backward only, anything else neither). No busy flag: assigning a pin
-// never runs the module's own handler.
+// never runs the module's own handler, and under a host that reports writes back an input settles
+// to the round trip of its value. The bool and text pair is the exception: its backward
+// conversion ignores Invert, so with Invert set the round trip never settles (true -> "False" ->
+// false -> "True" -> true ...); it guards its own writes, and a value reported back meanwhile is
+// stored without being passed on.
 #pragma once
 
 #include <cstdint>
@@ -41,18 +45,22 @@ public:
 
     // Out := forward conversion of In, when Direction is 0 or 1.
     void onInputChanged() {
-        if (static_cast<uint32_t>(Direction.getValue()) > 1u) return;
+        if (static_cast<uint32_t>(Direction.getValue()) > 1u || (guardsWrites_ && busy_)) return;
         B out = gmpi::PinTraits<B>::zero();
         convert(out, In.getValue());
+        busy_ = true;
         Out = out;
+        busy_ = false;
     }
     // In := backward conversion of Out, when Direction is 0 or 2.
     void onOutputChanged() {
         auto direction = static_cast<uint32_t>(Direction.getValue());
-        if (direction != 0u && direction != 2u) return;
+        if ((direction != 0u && direction != 2u) || (guardsWrites_ && busy_)) return;
         A in = gmpi::PinTraits<A>::zero();
         convert(in, Out.getValue());
+        busy_ = true;
         In = in;
+        busy_ = false;
     }
 
     // Each writes the conversion of its second argument into its first; the defaults leave the
@@ -74,6 +82,8 @@ protected:
     MpGuiPin<A> In;
     IntGuiPin Direction;
     MpGuiPin<B> Out;
+    bool guardsWrites_ = false;  // a value reported back during the module's own write is only stored
+    bool busy_ = false;
 };
 
 // Float and int, with the Rounding pin: In, Rounding, Direction, Out.
@@ -244,6 +254,7 @@ public:
     enum Pin : int32_t { kIn, kNumericText, kInvert, kDirection, kOut, kPinCount };
 
     explicit GuiBoolTextConversion(gmpi::IMpUnknown* host) : Base(host) {
+        this->guardsWrites_ = true;
         this->initializePin(kIn, this->In, &Base::onInputChanged);
         this->initializePin(kNumericText, NumericText, &Base::onInputChanged);
         this->initializePin(kInvert, Invert, &Base::onInputChanged);

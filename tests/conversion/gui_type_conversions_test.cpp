@@ -307,6 +307,24 @@ TEST(GuiTypeConversions, AllTwelveSurviveAnEchoingHost) {
     }
 }
 
+// Bool and text with Invert: the backward conversion ignores Invert, so the round trip never
+// settles; the pair guards its own writes and the echo ends at once.
+TEST(GuiTypeConversions, InvertedBoolAndTextEndAnEchoAtOnce) {
+    auto toText = vokt::Gui(L"VokConvertGuiBoolToGuiString", {.echo = true});
+    toText.set(BoolText::kInvert, true);  // runs the forward conversion of In (false)
+    toText.set(BoolText::kIn, true);
+    EXPECT_EQ(toText.transmitted<std::wstring>(BoolText::kOut), (std::vector<std::wstring>{L"True", L"False"}));
+    EXPECT_TRUE(toText.transmits(BoolText::kIn).empty());  // the report of Out did not rewrite In
+    toText.set(BoolText::kOut, L"0");                       // from outside, the backward conversion runs
+    EXPECT_FALSE(toText.value<bool>(BoolText::kIn));
+
+    auto fromText = vokt::Gui(L"VokConvertGuiStringToGuiBool", {.echo = true});
+    fromText.set(BoolText::kInvert, true);
+    fromText.set(BoolText::kIn, L"1");
+    EXPECT_EQ(fromText.transmitted<bool>(BoolText::kOut), std::vector<bool>{true});
+    EXPECT_TRUE(fromText.transmits(BoolText::kIn).empty());
+}
+
 // Without a busy flag, a both-ways module under an echoing host runs its backward conversion on
 // the echo of Out: In settles to the round trip of its value, in one step, and nothing loops.
 TEST(GuiTypeConversions, AnEchoSettlesInToTheRoundTrip) {

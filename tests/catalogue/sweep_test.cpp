@@ -1,0 +1,216 @@
+// Every registration of the bundle, driven by its host with the worst values a patch can send:
+// each part is made through the factory, run at its defaults, then every input pin in turn gets
+// NaN, infinities, huge and zero floats, the int limits, empty, very long and non-ASCII texts,
+// empty, short and forged blobs, and MIDI inputs a random byte stream. Nothing may crash, trip a
+// sanitizer, hang, or make a protocol error; failures name the identifier and the pin.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/gmpi/factory.h"
+#include "platform/gmpi/plugin.h"
+#include "platform/gmpi/user_interface.h"
+#include "platform/host/dsp_host.h"
+#include "platform/host/gui_host.h"
+#include "support/hosts.h"
+
+namespace {
+
+using vok::host::Bytes;
+using Clock = std::chrono::steady_clock;
+
+// A part that takes longer than this over its whole sweep counts as hung (generous: the
+// sanitizer build runs many times slower).
+constexpr auto kBound = std::chrono::seconds(60);
+
+struct Entry {
+    int32_t kind;
+    std::wstring id;
+};
+
+std::vector<Entry> registrations() {
+    std::vector<Entry> found;
+    for (vok::host::Registration const& r : vok::host::ListRegistrations(&MP_GetFactory)) found.push_back({r.kind, r.id});
+    return found;
+}
+
+Bytes floatBytes(float v) { return vok::host::EncodeValue(v); }
+Bytes intBytes(int32_t v) { return vok::host::EncodeValue(v); }
+
+Bytes wordsLE(std::vector<uint32_t> const& words) {
+    Bytes out;
+    for (uint32_t w : words)
+        for (int k = 0; k < 4; ++k) out.push_back(uint8_t(w >> (8 * k)));
+    return out;
+}
+
+uint32_t tag(char const (&t)[5]) {
+    return uint32_t(uint8_t(t[0])) | uint32_t(uint8_t(t[1])) << 8 | uint32_t(uint8_t(t[2])) << 16 |
+           uint32_t(uint8_t(t[3])) << 24;
+}
+
+std::vector<float> const& hostileFloats() {
+    static std::vector<float> const values = {std::numeric_limits<float>::quiet_NaN(),
+                                              std::numeric_limits<float>::infinity(),
+                                              -std::numeric_limits<float>::infinity(),
+                                              1e30f,
+                                              -1e30f,
+                                              0.0f};
+    return values;
+}
+
+// The hostile values of a value pin's data type, as they travel.
+std::vector<Bytes> hostileValues(int32_t datatype) {
+    std::vector<Bytes> values;
+    switch (datatype) {
+        case gmpi::MP_FLOAT32:
+            for (float v : hostileFloats()) values.push_back(floatBytes(v));
+            break;
+        case gmpi::MP_ENUM:
+        case gmpi::MP_INT32:
+            for (int32_t v : {INT_MIN, INT_MAX, -1, 0}) values.push_back(intBytes(v));
+            break;
+        case gmpi::MP_BOOL: values = {Bytes{1}, Bytes{0xFF}, Bytes{0}}; break;
+        case gmpi::MP_STRING: {
+            values.push_back({});
+            values.push_back(vok::host::EncodeValue(std::wstring(16384, L'x')));  // 64 KiB
+            std::wstring odd;
+            for (wchar_t c : {L'\x80', L'\xE9', L'\xFF', wchar_t(0x20AC), wchar_t(0xD800), wchar_t(0x1F600),
+                              wchar_t(0x110000), L'\0', L'a'})
+                odd.push_back(c);
+            values.push_back(vok::host::EncodeValue(odd));
+            break;
+        }
+        case gmpi::MP_BLOB: {
+            values.push_back({});
+            values.push_back({0x41, 0x52, 0x41});
+            // Valid headers with forged counts.
+            values.push_back(wordsLE({tag("ARAY"), 8, 1, 0x7FFFFFFF}));
+            values.push_back(wordsLE({tag("ARAY"), 8, 4, 3, 0x7FFFFFF0}));
+            values.push_back(wordsLE({tag("VALE"), 8, 4, 0x7FFFFFFF}));
+            for (char const* t : {"CRVE", "WAVE", "WSHP"}) {
+                char name[5] = {t[0], t[1], t[2], t[3], 0};
+                values.push_back(wordsLE({tag(name), 8, 0x7FFFFFFF}));
+                values.push_back(wordsLE({tag(name), 8, 0xFFFFFFFF, 0}));
+            }
+            values.push_back({});
+            break;
+        }
+        default: break;
+    }
+    return values;
+}
+
+// Bytes of a random stream: running status, truncated messages, system exclusive.
+std::vector<Bytes> midiStream(uint32_t seed) {
+    std::mt19937 random(seed);
+    std::vector<Bytes> messages;
+    for (int i = 0; i < 60; ++i) {
+        Bytes m;
+        int const length = int(random() % 5);
+        for (int k = 0; k < length; ++k) m.push_back(uint8_t(random()));
+        if (m.empty()) m.push_back(0xF8);
+        messages.push_back(m);
+    }
+    messages.push_back({0x90, 0x3C, 0x64});
+    messages.push_back({0x3E, 0x64});  // running status
+    messages.push_back({0x80});        // truncated
+    messages.push_back({0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7});
+    return messages;
+}
+
+std::string pinText(int32_t pin) { return "pin " + std::to_string(pin); }
+
+void sweepDsp(std::wstring const& id) {
+    auto host = vokt::Dsp(id, {.sampleRate = 44100.0f, .blockSize = 64});
+    if (!host.ok()) return;  // the strict host reports why
+    auto* plugin = gmpi::QueryInterfaceAs<gmpi::IMpPlugin>(host.part(), gmpi::MP_IID_AUDIO_PLUGIN);
+    ASSERT_NE(plugin, nullptr);
+    host.part()->release();
+    Clock::time_point const start = Clock::now();
+
+    host.run(11025);  // defaults
+    std::vector<std::pair<int32_t, gmpi::PinInfo>> inputs;
+    for (int32_t pin = 0; pin < plugin->getPinSlots(); ++pin) {
+        gmpi::PinInfo info{};
+        if (plugin->getPinInfo(pin, &info) == gmpi::MP_OK && info.direction == gmpi::MP_IN) inputs.push_back({pin, info});
+    }
+    std::mt19937 random(7);
+    for (auto const& [pin, info] : inputs) {
+        SCOPED_TRACE(pinText(pin));
+        if (info.datatype == gmpi::MP_AUDIO) {
+            for (float v : hostileFloats()) {
+                host.setAudio(pin, v);
+                host.run(300);
+            }
+            std::vector<float> noise(4000);
+            for (float& x : noise) x = float(int32_t(random() % 2001) - 1000) / 1000.0f;
+            noise[17] = std::numeric_limits<float>::quiet_NaN();
+            noise[90] = std::numeric_limits<float>::infinity();
+            noise[91] = 1e30f;
+            host.streamAudio(pin, noise);
+            host.run(4000);
+            host.setAudio(pin, 0.0f);
+        } else if (info.datatype == gmpi::MP_MIDI) {
+            int64_t at = host.now();
+            for (Bytes const& m : midiStream(uint32_t(pin))) host.midi(pin, m, at++);
+            host.run(600);
+        } else {
+            for (Bytes const& v : hostileValues(info.datatype)) {
+                host.setRaw(pin, v);
+                host.run(200);
+            }
+        }
+        ASSERT_LT(Clock::now() - start, kBound) << "hung";
+    }
+    host.run(4410);
+    EXPECT_LT(Clock::now() - start, kBound) << "hung";
+}
+
+void sweepGui(std::wstring const& id, bool echo) {
+    auto host = vokt::Gui(id, {.echo = echo});
+    if (!host.ok()) return;
+    auto* ui = gmpi::QueryInterfaceAs<gmpi::IMpUserInterface>(host.part(), gmpi::MP_IID_GUI_PLUGIN);
+    ASSERT_NE(ui, nullptr);
+    host.part()->release();
+    Clock::time_point const start = Clock::now();
+    host.initialize();
+    for (int32_t pin = 0; pin < ui->getPinSlots(); ++pin) {
+        gmpi::PinInfo info{};
+        if (ui->getPinInfo(pin, &info) != gmpi::MP_OK) continue;
+        SCOPED_TRACE(pinText(pin));
+        for (Bytes const& v : hostileValues(info.datatype)) host.setRaw(pin, v);
+        ASSERT_LT(Clock::now() - start, kBound) << "hung";
+    }
+    host.initialize();
+}
+
+class Sweep : public testing::TestWithParam<Entry> {};
+
+TEST_P(Sweep, SurvivesHostilePins) {
+    Entry const& entry = GetParam();
+    switch (entry.kind) {
+        case gmpi::MP_KIND_DSP: sweepDsp(entry.id); break;
+        case gmpi::MP_KIND_GUI:
+            sweepGui(entry.id, false);
+            sweepGui(entry.id, true);
+            break;
+        default: break;  // graphics parts are swept with their own host
+    }
+}
+
+std::string nameOf(testing::TestParamInfo<Entry> const& info) {
+    std::string name(info.param.id.begin(), info.param.id.end());
+    return name + "_kind" + std::to_string(info.param.kind);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bundle, Sweep, testing::ValuesIn(registrations()), nameOf);
+
+}  // namespace
