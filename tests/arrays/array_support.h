@@ -79,6 +79,15 @@ struct MemberNames {
     }
 };
 
+// A value that differs from the one given.
+template <typename T>
+T DifferentFrom(T const& value) {
+    if constexpr (std::is_same_v<T, bool>)
+        return !value;
+    else
+        return value == Member<T>::Other() ? Member<T>::Default() : Member<T>::Other();
+}
+
 // The identifier of a family's member: "VokArrayAllocatorGui" + "Float".
 template <typename T>
 std::wstring Id(std::wstring_view family) {
