@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "modules/arrays/array_accessors.h"
 #include "tests/arrays/array_support.h"
 
 namespace {
@@ -14,11 +13,6 @@ namespace {
 using namespace arrayt;
 using vok::host::DspHost;
 using vok::host::GuiHost;
-
-template <typename T>
-using GuiAccessor = SemGuiArrayAccessor<T, typename vok::ArrayElement<T>::Array>;
-template <typename T>
-using DspAccessor = SemDspArrayAccessor<T, typename vok::ArrayElement<T>::Array>;
 
 template <typename T>
 class ArrayAccessor : public ::testing::Test {

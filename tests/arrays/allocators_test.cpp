@@ -6,18 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "modules/arrays/array_allocators.h"
 #include "tests/arrays/array_support.h"
 
 namespace {
 
 using namespace arrayt;
 using vok::host::GuiHost;
-
-template <typename T>
-using Fixed = SemGuiArrayAllocator<T, typename vok::ArrayElement<T>::Array>;
-template <typename T>
-using Dynamic = SemGuiArrayDynamicAllocator<T, typename vok::ArrayElement<T>::Array>;
 
 template <typename T>
 class FixedAllocator : public ::testing::Test {};

@@ -5,16 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "modules/arrays/array_list.h"
 #include "tests/arrays/array_support.h"
 
 namespace {
 
 using namespace arrayt;
 using vok::host::GuiHost;
-
-template <typename T>
-using List = SemGuiArrayList<T, typename vok::ArrayElement<T>::Array>;
 
 TEST(ArrayItemName, PlaceholdersAreExactAndInsertedTextIsNotSearchedAgain) {
     struct Case {

@@ -11,7 +11,12 @@
 #include <string_view>
 #include <vector>
 
+#include "modules/arrays/array_accessors.h"
+#include "modules/arrays/array_allocators.h"
 #include "modules/arrays/array_element.h"
+#include "modules/arrays/array_indexers.h"
+#include "modules/arrays/array_list.h"
+#include "modules/arrays/extra_value.h"
 #include "support/hosts.h"
 
 inline void PrintTo(MpBlob const& blob, std::ostream* out) {
@@ -24,6 +29,26 @@ inline void PrintTo(MpBlob const& blob, std::ostream* out) {
 }
 
 namespace arrayt {
+
+// Each family's member for an element type.
+template <typename T>
+using ElementArray = typename vok::ArrayElement<T>::Array;
+template <typename T>
+using Fixed = SemGuiArrayAllocator<T, ElementArray<T>>;
+template <typename T>
+using Dynamic = SemGuiArrayDynamicAllocator<T, ElementArray<T>>;
+template <typename T>
+using State = SemGuiArrayStateAllocator<T, ElementArray<T>>;
+template <typename T>
+using GuiAccessor = SemGuiArrayAccessor<T, ElementArray<T>>;
+template <typename T>
+using DspAccessor = SemDspArrayAccessor<T, ElementArray<T>>;
+template <typename T>
+using GuiIndexer = SemGuiArrayIndexer<T, ElementArray<T>>;
+template <typename T>
+using DspIndexer = SemDspArrayIndexer<T, ElementArray<T>>;
+template <typename T>
+using List = SemGuiArrayList<T, ElementArray<T>>;
 
 inline MpBlob BlobOf(std::string_view bytes) { return MpBlob(int32_t(bytes.size()), bytes.data()); }
 

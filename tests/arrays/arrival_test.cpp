@@ -6,10 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "modules/arrays/array_accessors.h"
-#include "modules/arrays/array_allocators.h"
-#include "modules/arrays/array_indexers.h"
-#include "modules/arrays/array_list.h"
 #include "tests/arrays/array_support.h"
 
 namespace {
@@ -30,7 +26,6 @@ TYPED_TEST_SUITE(Arrival, Members, MemberNames);
 
 TYPED_TEST(Arrival, EveryFamilyDecodesEveryTypeCodeTheMemberTakes) {
     using T = TypeParam;
-    using A = typename vok::ArrayElement<T>::Array;
     T const d = Member<T>::Default();
     int code = 0;
     for (MpBlob const& source : Sources()) {
@@ -42,7 +37,7 @@ TYPED_TEST(Arrival, EveryFamilyDecodesEveryTypeCodeTheMemberTakes) {
         auto at = [&](size_t i, T const& otherwise) { return i < got.size() ? got[i] : otherwise; };
 
         {  // fixed allocator: padded to 3, or 3 defaults
-            using P = SemGuiArrayAllocator<T, A>;
+            using P = Fixed<T>;
             GuiHost host = vokt::Gui(Id<T>(L"VokArrayAllocatorGui"));
             host.set(P::kDefault, d);
             host.set(P::kItemCount, 3);
@@ -50,20 +45,20 @@ TYPED_TEST(Arrival, EveryFamilyDecodesEveryTypeCodeTheMemberTakes) {
             EXPECT_EQ(ItemsOf<T>(host.value<MpBlob>(P::kArray)), (std::vector<T>{at(0, d), at(1, d), d}));
         }
         {  // dynamic allocator: the count
-            using P = SemGuiArrayDynamicAllocator<T, A>;
+            using P = Dynamic<T>;
             GuiHost host = vokt::Gui(Id<T>(L"VokArrayDynamicAllocatorGui"));
             host.set(P::kArray, source);
             EXPECT_EQ(host.value<int32_t>(P::kItemCount), count);
         }
         {  // state allocator: the newest state
-            using P = SemGuiArrayStateAllocator<T, A>;
+            using P = State<T>;
             GuiHost host = vokt::Gui(Id<T>(L"VokArrayStateAllocatorGui"));
             host.set(P::kHistory, source);
             EXPECT_EQ(host.value<int32_t>(P::kHistorySize), count);
             EXPECT_EQ(host.value<T>(P::kValue), at(1, gmpi::PinTraits<T>::zero()));
         }
         {  // GUI accessor: three element pins
-            using P = SemGuiArrayAccessor<T, A>;
+            using P = GuiAccessor<T>;
             GuiHost host = vokt::Gui(Id<T>(L"VokArrayAccessorGui"), {.pinCount = 5});
             host.set(P::kDefault, d);
             host.set(P::kArray, source);
@@ -73,7 +68,7 @@ TYPED_TEST(Arrival, EveryFamilyDecodesEveryTypeCodeTheMemberTakes) {
             EXPECT_EQ(host.value<T>(P::kFirstElement + 2), d);
         }
         {  // DSP accessor
-            using P = SemDspArrayAccessor<T, A>;
+            using P = DspAccessor<T>;
             DspHost host = vokt::Dsp(Id<T>(L"VokArrayAccessorDsp"), {.pinCount = 5});
             host.set(P::kDefault, d, 0);
             host.set(P::kArray, source, 0);
@@ -83,7 +78,7 @@ TYPED_TEST(Arrival, EveryFamilyDecodesEveryTypeCodeTheMemberTakes) {
             EXPECT_EQ(sent, (std::vector<T>{at(0, d), at(1, d), d}));
         }
         {  // GUI indexer
-            using P = SemGuiArrayIndexer<T, A>;
+            using P = GuiIndexer<T>;
             GuiHost host = vokt::Gui(Id<T>(L"VokArrayIndexerGui"));
             host.set(P::kIndex, 1);
             host.set(P::kArray, source);
@@ -91,7 +86,7 @@ TYPED_TEST(Arrival, EveryFamilyDecodesEveryTypeCodeTheMemberTakes) {
             EXPECT_EQ(host.value<T>(P::kItem), at(1, gmpi::PinTraits<T>::zero()));
         }
         {  // DSP indexer
-            using P = SemDspArrayIndexer<T, A>;
+            using P = DspIndexer<T>;
             DspHost host = vokt::Dsp(Id<T>(L"VokArrayIndexerDsp"));
             host.set(P::kIndex, 1, 0);
             host.set(P::kArray, source, 0);
@@ -100,7 +95,7 @@ TYPED_TEST(Arrival, EveryFamilyDecodesEveryTypeCodeTheMemberTakes) {
             EXPECT_EQ(host.values<T>(P::kItem).back(), at(1, gmpi::PinTraits<T>::zero()));
         }
         {  // array list
-            using P = SemGuiArrayList<T, A>;
+            using P = List<T>;
             GuiHost host = vokt::Gui(Id<T>(L"VokArrayListGui"));
             host.set(P::kTemplate, L"<value>");
             host.set(P::kArray, source);

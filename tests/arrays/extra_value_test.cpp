@@ -4,8 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/valueblob.h"
-#include "modules/arrays/extra_value.h"
 #include "tests/arrays/array_support.h"
 
 namespace {

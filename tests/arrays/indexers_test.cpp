@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "modules/arrays/array_indexers.h"
 #include "tests/arrays/array_support.h"
 
 namespace {
@@ -13,11 +12,6 @@ namespace {
 using namespace arrayt;
 using vok::host::DspHost;
 using vok::host::GuiHost;
-
-template <typename T>
-using GuiIndexer = SemGuiArrayIndexer<T, typename vok::ArrayElement<T>::Array>;
-template <typename T>
-using DspIndexer = SemDspArrayIndexer<T, typename vok::ArrayElement<T>::Array>;
 
 template <typename T>
 class ArrayIndexer : public ::testing::Test {};

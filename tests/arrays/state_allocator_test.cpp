@@ -8,16 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "modules/arrays/array_allocators.h"
 #include "tests/arrays/array_support.h"
 
 namespace {
 
 using namespace arrayt;
 using vok::host::GuiHost;
-
-template <typename T>
-using State = SemGuiArrayStateAllocator<T, typename vok::ArrayElement<T>::Array>;
 
 // The pins 3 to 8 as the host knows them.
 template <typename T>
