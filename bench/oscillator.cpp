@@ -83,8 +83,8 @@ void RunStk(benchmark::State& state, bool streamPitch) {
     auto const blockSize = int32_t(state.range(0));
     stk::Stk::setSampleRate(kRate);
     Generator generator(440.0);
-    std::vector<float> out(size_t(blockSize));
-    std::vector<float> frequency(size_t(blockSize));
+    std::vector<float> out(static_cast<size_t>(blockSize));
+    std::vector<float> frequency(static_cast<size_t>(blockSize));
     for (int32_t i = 0; i < blockSize; ++i)
         frequency[size_t(i)] = float(440.0 * std::exp2(0.1 * std::sin(2.0 * std::numbers::pi * i / blockSize)));
     for (auto _ : state) {
@@ -179,7 +179,7 @@ std::vector<float> StkSaw(double f0) {
     stk::Stk::setSampleRate(kJudgeRate);
     stk::BlitSaw saw(f0);
     for (int i = 0; i < 8192; ++i) saw.tick();  // past the integrator's start
-    std::vector<float> signal(size_t(kPoints));
+    std::vector<float> signal(static_cast<size_t>(kPoints));
     for (float& s : signal) s = float(saw.tick());
     return signal;
 }

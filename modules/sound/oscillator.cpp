@@ -24,12 +24,18 @@ float const* OscillatorFrequencyTable() {
     return table.data();
 }
 
-double OscillatorIncrement(float p, int32_t mode, double sampleRate, float const* frequencyTable) {
+namespace {
+
+// The pitch rules, inlined into the per-sample loops.
+inline double IncrementOf(float p, int32_t mode, double sampleRate, float const* frequencyTable) {
     double increment;
     switch (mode) {
         case kPitchVoltsPerOctave: {
+            // nearest(x * 32767), halves to even (what UnitToIndex(x, 32768) gives), without its
+            // branches: adding and taking away 2^52 rounds a double in 0 .. 2^51 to an integer.
             double const x = SafeClamp((double(p) + 1.0) * 0.5, 0.0, 1.0);
-            double const frequency = double(frequencyTable[UnitToIndex(x, 32768)]) * 0.5;
+            double const nearest = (x * 32767.0 + 0x1p52) - 0x1p52;
+            double const frequency = double(frequencyTable[TruncateTo<int32_t>(nearest, 0, 32767)]) * 0.5;
             increment = SafeClamp(frequency / sampleRate, 0.0, 1.0);
             break;
         }
@@ -43,6 +49,12 @@ double OscillatorIncrement(float p, int32_t mode, double sampleRate, float const
     return std::isfinite(increment) ? increment : 0.0;
 }
 
+}  // namespace
+
+double OscillatorIncrement(float p, int32_t mode, double sampleRate, float const* frequencyTable) {
+    return IncrementOf(p, mode, sampleRate, frequencyTable);
+}
+
 BandView::BandView(WaveTable const& table) {
     int32_t const total = table.GetCount();
     int32_t const taken = total < kMaxBands ? total : kMaxBands;
@@ -50,6 +62,7 @@ BandView::BandView(WaveTable const& table) {
         // Beyond the room, the last slot holds the table's last band.
         WaveTable::Band const* band = table.GetBand(i == kMaxBands - 1 ? total - 1 : i);
         if (band == nullptr || band->length < 1 || band->data == nullptr) continue;
+        if (count_ > 0 && !(band->maxFreq > bands_[count_ - 1].maxFreq)) rising_ = false;
         bands_[count_++] = Band{band->maxFreq, double(band->length), band->length - 1, band->data};
     }
 }
@@ -196,10 +209,14 @@ void SemOscillator::chooseRoutine() {
     }
 }
 
-// One reading per sample at phase + offset. The streaming form takes the increment, its band
-// and the offset from the inputs at every sample and keeps the last ones.
-template <bool kStreaming>
-void SemOscillator::processTable(int32_t bufferOffset, int32_t sampleFrames) {
+// The table and pulse routines. Each sample: a sync rise restarts the cycle; the reading at
+// phase + offset (the pulse: minus the reading a pulse width further on, times 0.6) times the
+// amplitude; the phase moves on by the increment. A control read per sample (kPitch, kOffset,
+// kWidth) is taken from its input at every sample and its last value kept; the others use the
+// stored values. A control that does not stream holds its stored value in its buffer, so
+// skipping it changes nothing but the cost.
+template <bool kPulse, bool kPitch, bool kOffset, bool kWidth>
+void SemOscillator::render(int32_t bufferOffset, int32_t sampleFrames) {
     float* out = Output.getBuffer() + bufferOffset;
     BandView const bands(shared_->table);  // chosen only with a bound table
     BandView::Band const* band = bands.Choose(increment_);
@@ -208,45 +225,10 @@ void SemOscillator::processTable(int32_t bufferOffset, int32_t sampleFrames) {
     float const* sync = Sync.getBuffer() + bufferOffset;
     float const* pitch = Pitch.getBuffer() + bufferOffset;
     float const* offsets = PhaseOffset.getBuffer() + bufferOffset;
-    int32_t const mode = PitchMode;
-    double const rate = sampleRate_;
-
-    double phase = phase_, increment = increment_, offset = offset_;
-    bool high = syncHigh_;
-    for (int32_t i = 0; i < sampleFrames; ++i) {
-        bool const rise = sync[i] > 0.0f;
-        double const base = rise && !high ? 0.0 : phase;
-        high = rise;
-        if constexpr (kStreaming) {
-            increment = vok::OscillatorIncrement(pitch[i], mode, rate, frequencyTable_);
-            band = bands.Choose(increment);
-            offset = SafeClamp(double(offsets[i]), 0.0, 1.0);
-        }
-        out[i] = ReadBand(*band, WrapPhase(base + offset)) * amplitude[i];
-        phase = WrapPhase(base + increment);
-    }
-    phase_ = phase;
-    syncHigh_ = high;
-    if constexpr (kStreaming) {
-        increment_ = increment;
-        offset_ = offset;
-    }
-}
-
-// Two square readings a pulse width apart, their difference times 0.6.
-template <bool kStreaming>
-void SemOscillator::processPulse(int32_t bufferOffset, int32_t sampleFrames) {
-    float* out = Output.getBuffer() + bufferOffset;
-    BandView const bands(shared_->table);  // chosen only with a bound table
-    BandView::Band const* band = bands.Choose(increment_);
-    if (band == nullptr) return Silence(out, sampleFrames);
-    float const* amplitude = Amplitude.getBuffer() + bufferOffset;
-    float const* sync = Sync.getBuffer() + bufferOffset;
-    float const* pitch = Pitch.getBuffer() + bufferOffset;
-    float const* offsets = PhaseOffset.getBuffer() + bufferOffset;
     float const* widths = PulseWidth.getBuffer() + bufferOffset;
     int32_t const mode = PitchMode;
     double const rate = sampleRate_;
+    int32_t at = 0;  // the band's index, for the per-sample choice
 
     double phase = phase_, increment = increment_, offset = offset_, width = width_;
     bool high = syncHigh_;
@@ -254,40 +236,54 @@ void SemOscillator::processPulse(int32_t bufferOffset, int32_t sampleFrames) {
         bool const rise = sync[i] > 0.0f;
         double const base = rise && !high ? 0.0 : phase;
         high = rise;
-        if constexpr (kStreaming) {
-            increment = vok::OscillatorIncrement(pitch[i], mode, rate, frequencyTable_);
-            band = bands.Choose(increment);
-            offset = SafeClamp(double(offsets[i]), 0.0, 1.0);
-            width = SafeClamp(double(widths[i]), 0.0, 1.0);
+        if constexpr (kPitch) {
+            increment = vok::IncrementOf(pitch[i], mode, rate, frequencyTable_);
+            band = bands.Choose(increment, at);
         }
+        if constexpr (kOffset) offset = SafeClamp(double(offsets[i]), 0.0, 1.0);
         double const r1 = WrapPhase(base + offset);
-        double const r2 = WrapPhase(r1 + width);
-        out[i] = 0.6f * amplitude[i] * (ReadBand(*band, r1) - ReadBand(*band, r2));
+        if constexpr (kPulse) {
+            if constexpr (kWidth) width = SafeClamp(double(widths[i]), 0.0, 1.0);
+            double const r2 = WrapPhase(r1 + width);
+            out[i] = 0.6f * amplitude[i] * (ReadBand(*band, r1) - ReadBand(*band, r2));
+        } else {
+            out[i] = ReadBand(*band, r1) * amplitude[i];
+        }
         phase = WrapPhase(base + increment);
     }
     phase_ = phase;
     syncHigh_ = high;
-    if constexpr (kStreaming) {
-        increment_ = increment;
-        offset_ = offset;
-        width_ = width;
-    }
+    increment_ = increment;
+    offset_ = offset;
+    width_ = width;
 }
 
 void SemOscillator::subProcessAll(int32_t bufferOffset, int32_t sampleFrames) {
-    processTable<true>(bufferOffset, sampleFrames);
+    bool const pitch = Pitch.isStreaming(), offset = PhaseOffset.isStreaming();
+    if (pitch && offset) return render<false, true, true, false>(bufferOffset, sampleFrames);
+    if (pitch) return render<false, true, false, false>(bufferOffset, sampleFrames);
+    if (offset) return render<false, false, true, false>(bufferOffset, sampleFrames);
+    render<false, false, false, false>(bufferOffset, sampleFrames);
 }
 
 void SemOscillator::subProcessFixed(int32_t bufferOffset, int32_t sampleFrames) {
-    processTable<false>(bufferOffset, sampleFrames);
+    render<false, false, false, false>(bufferOffset, sampleFrames);
 }
 
 void SemOscillator::subProcessAllPulse(int32_t bufferOffset, int32_t sampleFrames) {
-    processPulse<true>(bufferOffset, sampleFrames);
+    bool const pitch = Pitch.isStreaming(), offset = PhaseOffset.isStreaming(), width = PulseWidth.isStreaming();
+    if (pitch) {
+        if (offset || width) return render<true, true, true, true>(bufferOffset, sampleFrames);
+        return render<true, true, false, false>(bufferOffset, sampleFrames);
+    }
+    if (offset && width) return render<true, false, true, true>(bufferOffset, sampleFrames);
+    if (offset) return render<true, false, true, false>(bufferOffset, sampleFrames);
+    if (width) return render<true, false, false, true>(bufferOffset, sampleFrames);
+    render<true, false, false, false>(bufferOffset, sampleFrames);
 }
 
 void SemOscillator::subProcessFixedPulse(int32_t bufferOffset, int32_t sampleFrames) {
-    processPulse<false>(bufferOffset, sampleFrames);
+    render<true, false, false, false>(bufferOffset, sampleFrames);
 }
 
 void SemOscillator::subProcessNoise(int32_t bufferOffset, int32_t sampleFrames) {

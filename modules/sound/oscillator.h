@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 #include "foundation/numeric.h"
 #include "foundation/refobject.h"
@@ -76,9 +77,13 @@ public:
     // takes the last one). Null when the table is empty.
     Band const* Choose(double increment) const {
         if (count_ == 0) return nullptr;
-        for (int32_t i = 0; i < count_ - 1; ++i)
-            if (bands_[i].maxFreq > increment) return &bands_[i];
-        return &bands_[count_ - 1];
+        return &bands_[Find(increment)];
+    }
+    // The same, for increments that change from sample to sample: `at` holds the last answer's
+    // index (start it at 0), which is kept when it still holds, as it mostly does. Not empty.
+    Band const* Choose(double increment, int32_t& at) const {
+        if (!Holds(at, increment)) at = Find(increment);
+        return &bands_[at];
     }
     // The noise routine's band: the first whose maxFreq is above 0, else the last.
     Band const* ChooseNoise() const { return Choose(0.0); }
@@ -88,13 +93,28 @@ public:
     static constexpr int32_t kMaxBands = 32;
 
 private:
+    int32_t Find(double increment) const {
+        for (int32_t i = 0; i < count_ - 1; ++i)
+            if (bands_[i].maxFreq > increment) return i;
+        return count_ - 1;
+    }
+    // Whether band i is Find's answer. With limits that rise band by band (as the builders make
+    // them) it is enough to look at band i and the one before.
+    bool Holds(int32_t i, double increment) const {
+        if (!rising_) return Find(increment) == i;
+        bool const above = i == count_ - 1 || bands_[i].maxFreq > increment;
+        return above && (i == 0 || !(bands_[i - 1].maxFreq > increment));
+    }
+
     Band bands_[kMaxBands];
     int32_t count_ = 0;
+    bool rising_ = true;  // each limit above the one before
 };
 
 // The sample at phase r (0 <= r < 1) of a band: data[trunc(length x r)], no interpolation.
 inline float ReadBand(BandView::Band const& band, double r) {
-    return band.data[TruncateTo<int32_t>(band.length * r, 0, band.last)];
+    int32_t const i = TruncateTo<int32_t>(band.length * r, 0, std::numeric_limits<int32_t>::max());
+    return band.data[i < band.last ? i : band.last];
 }
 
 // The vok::WaveTable type of a waveform value 0 to 8 (0 soft saw, 1 saw, 2 reverse saw,
@@ -179,10 +199,8 @@ private:
     void bindSharedTable();
     void rebuildTable();
     void chooseRoutine();
-    template <bool kStreaming>
-    void processTable(int32_t bufferOffset, int32_t sampleFrames);
-    template <bool kStreaming>
-    void processPulse(int32_t bufferOffset, int32_t sampleFrames);
+    template <bool kPulse, bool kPitch, bool kOffset, bool kWidth>
+    void render(int32_t bufferOffset, int32_t sampleFrames);
 
     BoolInPin On;
     IntInPin Waveform;

@@ -111,6 +111,31 @@ TEST(Oscillator, PitchRulesByMode) {
         for (float p : {0.0f, 1.0f}) EXPECT_TRUE(std::isfinite(vok::OscillatorIncrement(p, mode, 0.0)));
 }
 
+TEST(Oscillator, BandChoiceTakesTheFirstBandAboveTheIncrement) {
+    vok::WaveTable saw;
+    saw.BuildWaveform(vok::WaveTable::kSaw, 44100, 20.0);
+    vok::BandView const view(saw);
+    ASSERT_EQ(saw.GetCount(), 10);
+    double const limit = 40.0 / 44100.0;  // of the first band, doubling band by band
+    struct Case {
+        double increment;
+        int band;
+    };
+    for (Case c : {Case{0.0, 0}, Case{-1.0, 0}, Case{limit * 0.999, 0}, Case{limit, 1}, Case{limit * 3, 2},
+                   Case{limit * 511, 9}, Case{limit * 512, 9}, Case{1.25, 9}, Case{double(kNaN), 9}}) {
+        SCOPED_TRACE(c.increment);
+        EXPECT_EQ(view.Choose(c.increment)->data, saw.GetBand(c.band)->data);
+    }
+    // The remembered index gives the same answers as the walk, up and down, in jumps too.
+    int32_t at = 0;
+    for (int step = 0; step < 4000; ++step) {
+        double const increment = 0.3 * std::fabs(std::sin(step * 0.0037)) * (step % 97 == 0 ? 0.01 : 1.0);
+        ASSERT_EQ(view.Choose(increment, at), view.Choose(increment)) << increment;
+    }
+    EXPECT_TRUE(vok::BandView(vok::WaveTable()).empty());
+    EXPECT_EQ(vok::BandView(vok::WaveTable()).Choose(0.1), nullptr);
+}
+
 TEST(Oscillator, PlaysItsPitchWithinOneHundredthOfAHertz) {
     double const rate = 44100.0;
     struct Case {
