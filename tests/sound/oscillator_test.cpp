@@ -517,6 +517,23 @@ TEST(Oscillator, GarbageOnAnyAudioPinLeavesNothingBehind) {
             }
 }
 
+TEST(Oscillator, AnyTableNameBindsAndAnOwnerPlays) {
+    std::wstring const names[] = {std::wstring(100000, L'x'), std::wstring(L"a\0b", 3), L"\U0001F3B9\u00e9\u4e2d",
+                                  L" "};
+    for (std::wstring const& name : names) {
+        DspHost host = vokt::Dsp(L"VokOscillator");
+        DspHost plain = vokt::Dsp(L"VokOscillator");
+        Play(host, Osc::kSaw, Osc::kLinear10Hz, 44.0f);
+        Play(plain, Osc::kSaw, Osc::kLinear10Hz, 44.0f);
+        host.set(kTableName, name, 0);
+        host.set(kTableOwner, true, 0);
+        host.set(kTableName, L"changed later: not seen", 100);
+        host.run(500);
+        plain.run(500);
+        EXPECT_EQ(host.output(kOutput), plain.output(kOutput));
+    }
+}
+
 TEST(Oscillator, StreamingGarbageOnEveryControlKeepsTheOutputFinite) {
     float const garbage[] = {kNaN, kInf, -kInf, 1e30f, -1e30f, 0.3f, -0.7f};
     auto mess = [&](int64_t t) { return garbage[t % 7]; };
