@@ -27,6 +27,16 @@ macro(vok_find_peers)
   pkg_check_modules(FFTW3F REQUIRED IMPORTED_TARGET fftw3f)
   pkg_check_modules(MUPARSER REQUIRED IMPORTED_TARGET muparser)
   set(VOK_PEERS PkgConfig::SNDFILE PkgConfig::FFTW3 PkgConfig::FFTW3F PkgConfig::MUPARSER)
+  # STK (libstk-dev, no pkg-config file): the band-limited oscillators the sound benchmarks
+  # and tests set ours beside. Its headers include each other by bare name.
+  if(NOT TARGET vok_stk)
+    find_path(STK_INCLUDE_DIR BlitSaw.h PATH_SUFFIXES stk REQUIRED)
+    find_library(STK_LIBRARY stk REQUIRED)
+    add_library(vok_stk INTERFACE IMPORTED GLOBAL)
+    target_include_directories(vok_stk SYSTEM INTERFACE ${STK_INCLUDE_DIR})
+    target_link_libraries(vok_stk INTERFACE ${STK_LIBRARY})
+  endif()
+  list(APPEND VOK_PEERS vok_stk)
 endmacro()
 
 # Links a layer to the layers below it, whether it has sources yet or not.

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cmath>
+#include <concepts>
 #include <cstdint>
 #include <limits>
+#include <type_traits>
 
 namespace vok {
 
@@ -45,6 +47,16 @@ inline int64_t RoundToInt64(double v) { return RoundTo<int64_t>(v); }
 inline int32_t UnitToIndex(double v, int32_t n) {
     if (n <= 1) return 0;
     return RoundTo<int32_t>(v * double(n - 1), 0, n - 1);
+}
+
+// Clamps v into [lo, hi] (lo <= hi); NaN gives lo, -inf lo and +inf hi. Plain comparisons
+// let a NaN through both bounds; this never does. The bounds take the value's type, so
+// SafeClamp(x, 0, 1) works for a float or a double x.
+template <std::floating_point F>
+constexpr F SafeClamp(F v, std::type_identity_t<F> lo, std::type_identity_t<F> hi) {
+    if (!(v >= lo)) return lo;
+    if (v > hi) return hi;
+    return v;
 }
 
 }  // namespace vok

@@ -1,8 +1,19 @@
 // Registrations of the VOK_WAVEFORM family (oscillator, LFO, waveform editor and generators), in catalogue order.
 #include "catalogue/families/families.h"
+#include "modules/sound/lfo.h"
+#include "modules/sound/oscillator.h"
 
 namespace vok::catalogue::families {
 
-Family Waveform() { return {"VOK_WAVEFORM", {}}; }
+namespace {
+
+constexpr Registration kParts[] = {
+    Dsp<SemOscillator>(L"VokOscillator"),
+    Dsp<SemLFO>(L"VokLFO"),
+};
+
+}  // namespace
+
+Family Waveform() { return {"VOK_WAVEFORM", kParts}; }
 
 }  // namespace vok::catalogue::families

@@ -144,7 +144,7 @@ void SemEnvelopeFollower::process(int32_t bufferOffset, int32_t sampleFrames) {
     }
     attackFactor_ = a;
     releaseFactor_ = r;
-    if (sleepCountdown_-- < 0) doCheck(bufferOffset, sampleFrames);
+    if (sleep_.Due()) doCheck(bufferOffset, sampleFrames);
 }
 
 void SemEnvelopeFollower::subProcess(int32_t bufferOffset, int32_t sampleFrames) {
@@ -160,7 +160,7 @@ void SemEnvelopeFollower::subProcessStatic(int32_t bufferOffset, int32_t sampleF
 }
 
 void SemEnvelopeFollower::doCheck(int32_t start, int32_t count) {
-    sleepCountdown_ = vok::TruncateToInt32(sampleRate_) / std::max(count, 1);
+    sleep_.SetPerSecond(sampleRate_, count);
     if (static_ || Signal.isStreaming()) return;
     float const* out = Envelope.getBuffer() + start;
     for (int32_t i = 0; i < count; ++i)

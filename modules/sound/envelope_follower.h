@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 
+#include "modules/sound/sound_helpers.h"
 #include "platform/gmpi/mp_base.h"
 
 namespace vok {
@@ -72,7 +73,7 @@ private:
     IntInPin Mode;
     AudioOutPin Envelope;
 
-    int32_t sleepCountdown_ = 0;
+    vok::SleepCountdown sleep_;
     bool static_ = false;
     float sampleRate_ = 44100.0f;
     float attackFactor_ = 1.0f;

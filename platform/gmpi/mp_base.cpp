@@ -2,9 +2,33 @@
 
 #include <algorithm>
 
+#if defined(__SSE__) || defined(_M_X64)
+#include <xmmintrin.h>
+#endif
+
 namespace {
 // Autoduplicated pins stay far below this; larger indices are refused.
 constexpr int32_t kMaxPins = 1 << 16;
+
+// While a part processes, denormal results flush to zero and denormal inputs count as zero
+// (x86: the FTZ and DAZ bits of MXCSR): a decaying state then costs nothing extra. The caller's
+// mode comes back when the call ends.
+class DenormalsOff {
+public:
+#if defined(__SSE__) || defined(_M_X64)
+    DenormalsOff() : saved_(_mm_getcsr()) { _mm_setcsr(saved_ | kFlushToZero | kDenormalsAreZero); }
+    ~DenormalsOff() { _mm_setcsr(saved_); }
+
+private:
+    static constexpr unsigned kFlushToZero = 0x8000;
+    static constexpr unsigned kDenormalsAreZero = 0x0040;
+    unsigned saved_;
+#else
+    DenormalsOff() = default;
+#endif
+    DenormalsOff(DenormalsOff const&) = delete;
+    DenormalsOff& operator=(DenormalsOff const&) = delete;
+};
 }  // namespace
 
 MpPluginBase::MpPluginBase(gmpi::IMpUnknown* host) {
@@ -140,6 +164,7 @@ bool MpPluginBase::deliver(gmpi::MpEvent const& event) {
 }
 
 void MpPluginBase::process(int32_t sampleFrames, gmpi::MpEvent const* events, int32_t eventCount) {
+    DenormalsOff const denormalsOff;
     // Spans never reach past the block's buffers.
     sampleFrames = std::max(sampleFrames, 0);
     if (blockSize_ > 0) sampleFrames = std::min(sampleFrames, blockSize_);
