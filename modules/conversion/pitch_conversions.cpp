@@ -1,0 +1,53 @@
+#include "modules/conversion/pitch_conversions.h"
+
+#include "foundation/cpufeature.h"
+
+template <class Formula>
+int32_t DspPitchConversion<Formula>::open() {
+    vector_ = (vok::CpuFeature::_info.basicFeaturesD & vok::CpuFeature::kSSE2) != 0;
+    if (vector_) {
+        setSubProcess(&DspPitchConversion::subProcessSSE2);
+    } else {
+        setSubProcess(&DspPitchConversion::subProcess);
+    }
+    return MpBase::open();
+}
+
+template <class Formula>
+void DspPitchConversion<Formula>::subProcess(int32_t bufferOffset, int32_t sampleFrames) {
+    vok::ConvertSpan<Formula>(In.getBuffer() + bufferOffset, Out.getBuffer() + bufferOffset, sampleFrames, mode());
+}
+
+template <class Formula>
+void DspPitchConversion<Formula>::subProcessSSE2(int32_t bufferOffset, int32_t sampleFrames) {
+    vok::ConvertSpan4<Formula>(In.getBuffer() + bufferOffset, Out.getBuffer() + bufferOffset, sampleFrames, mode());
+}
+
+template class DspPitchConversion<vok::HzToVolts>;
+template class DspPitchConversion<vok::VoltsToHz>;
+template class DspPitchConversion<vok::HzToNote>;
+template class DspPitchConversion<vok::NoteToHz>;
+
+SemDspHzToVolts::SemDspHzToVolts(gmpi::IMpUnknown* host) : DspPitchConversion(host) {
+    initializePin(kIn, In);
+    initializePin(kMode, Mode);
+    initializePin(kOut, Out);
+    modePin_ = &Mode;
+}
+
+SemDspVoltsToHz::SemDspVoltsToHz(gmpi::IMpUnknown* host) : DspPitchConversion(host) {
+    initializePin(kIn, In);
+    initializePin(kMode, Mode);
+    initializePin(kOut, Out);
+    modePin_ = &Mode;
+}
+
+SemDspHzToNote::SemDspHzToNote(gmpi::IMpUnknown* host) : DspPitchConversion(host) {
+    initializePin(kIn, In);
+    initializePin(kOut, Out);
+}
+
+SemDspNoteToHz::SemDspNoteToHz(gmpi::IMpUnknown* host) : DspPitchConversion(host) {
+    initializePin(kIn, In);
+    initializePin(kOut, Out);
+}

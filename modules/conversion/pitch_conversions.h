@@ -1,0 +1,156 @@
+// DSP pitch conversions: four audio-rate modules between a frequency in Hz, a pitch voltage (1 V
+// per octave, 5 V at 440 Hz) and a MIDI note number (69 at 440 Hz), every sample. Signals use the
+// signal scale (a sample of 1.0 stands for 10 Hz, 10 V or 10 notes). Each has a per-sample routine
+// on the C library's logarithm and power and, chosen in open where the processor has SSE2, a
+// routine that converts four samples at a time with the approximations of vec4.h. The output
+// streams exactly when the input streams.
+//
+//   "VokConvertDspHzToVolts"  In (Hz), Mode (1: 1 V per kHz), Out (volts); 0 V below 1e-6 Hz
+//   "VokConvertDspVoltsToHz"  In (volts), Mode (1: 1 kHz per volt), Out (Hz); volts held to +-20
+//   "VokConvertDspHzToNote"   In (Hz), Out (whole notes 0..127)
+//   "VokConvertNoteToHz"      In (note, rounded to whole and held to 0..127), Out (Hz)
+//
+// NaN in gives NaN out on all four; rounding to whole notes stays in float.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "modules/conversion/vec4.h"
+#include "platform/gmpi/mp_base.h"
+
+namespace vok {
+
+// The formulas on samples: sample() converts one, group() four (ln2 is ln4 of 2.0, worked out once
+// per span). Mode 1 is the linear scale where a module has one.
+struct HzToVolts {
+    static float sample(float s, int32_t mode) {
+        if (mode == 1) return s * 0.001f;
+        float x = s * 10.0f;
+        if (x < 1e-6f) return 0.0f;
+        return (std::log(x / 440.0f) / 0.6931472f + 5.0f) * 0.1f;
+    }
+    static VOK_VEC4_INLINE Float4 group(Float4 s, int32_t mode, Float4 ln2) {
+        if (mode == 1) return s * splat4(0.001f);
+        Float4 x = s * splat4(10.0f);
+        Float4 v = (ln4(x / splat4(440.0f)) / ln2 + splat4(5.0f)) * splat4(0.1f);
+        return andNot4(less4(x, splat4(1e-6f)), v);
+    }
+};
+
+struct VoltsToHz {
+    static float sample(float s, int32_t mode) {
+        if (mode == 1) return s * 1000.0f;
+        float x = s * 10.0f;
+        float e = x < -20.0f ? -25.0f : std::min(x, 20.0f) - 5.0f;
+        return std::pow(2.0f, e) * 440.0f * 0.1f;
+    }
+    static VOK_VEC4_INLINE Float4 group(Float4 s, int32_t mode, Float4 ln2) {
+        if (mode == 1) return s * splat4(1000.0f);
+        Float4 x = clamp4(s * splat4(10.0f), splat4(-20.0f), splat4(20.0f));
+        return exp4((x - splat4(5.0f)) * ln2) * splat4(440.0f) * splat4(0.1f);
+    }
+};
+
+struct HzToNote {
+    static float sample(float s, int32_t) {
+        float x = s * 10.0f;
+        float r = x < 8.176f ? 0.0185818169f : std::min(x, 12543.855f) / 440.0f;
+        return (69.0f + std::nearbyint(12.0f * std::log2(r))) * 0.1f;
+    }
+    static VOK_VEC4_INLINE Float4 group(Float4 s, int32_t, Float4) {
+        Float4 x = s * splat4(10.0f);
+        Float4 r = select4(less4(x, splat4(8.176f)), splat4(0.0185818169f), min4(splat4(12543.855f), x) / splat4(440.0f));
+        return (splat4(69.0f) + nearest4(splat4(12.0f) * log2fast4(r))) * splat4(0.1f);
+    }
+};
+
+struct NoteToHz {
+    static float sample(float s, int32_t) {
+        float n = std::nearbyint(s * 10.0f);
+        if (n >= 128.0f) n = 127.0f;
+        if (n < 0.0f) n = 0.0f;
+        return std::pow(2.0f, (n - 69.0f) / 12.0f) * 440.0f * 0.1f;
+    }
+    static VOK_VEC4_INLINE Float4 group(Float4 s, int32_t, Float4 ln2) {
+        Float4 n = clamp4(nearest4(s * splat4(10.0f)), splat4(0.0f), splat4(127.0f));
+        return exp4((n - splat4(69.0f)) / splat4(12.0f) * ln2) * splat4(440.0f) * splat4(0.1f);
+    }
+};
+
+// A span, sample by sample.
+template <class Formula>
+void ConvertSpan(float const* in, float* out, int32_t count, int32_t mode) {
+    for (int32_t i = 0; i < count; ++i) out[i] = Formula::sample(in[i], mode);
+}
+
+// A span in groups of four (unaligned), the rest sample by sample.
+template <class Formula>
+void ConvertSpan4(float const* in, float* out, int32_t count, int32_t mode) {
+    Float4 const ln2 = ln4(splat4(2.0f));
+    int32_t i = 0;
+    for (; i + 4 <= count; i += 4) store4(out + i, Formula::group(load4(in + i), mode, ln2));
+    for (; i < count; ++i) out[i] = Formula::sample(in[i], mode);
+}
+
+}  // namespace vok
+
+// The four modules share everything but their formula and whether they have a Mode pin.
+template <class Formula>
+class DspPitchConversion : public MpBase {
+public:
+    explicit DspPitchConversion(gmpi::IMpUnknown* host) : MpBase(host) {}
+
+    // Picks the routine for the life of the instance: four at a time where the processor has SSE2.
+    int32_t open() override;
+    // The output streams exactly when the input does.
+    void onSetPins() override { Out.setStreaming(In.isStreaming(), -1); }
+
+    void subProcess(int32_t bufferOffset, int32_t sampleFrames);
+    void subProcessSSE2(int32_t bufferOffset, int32_t sampleFrames);
+
+    bool usesVectorRoutine() const { return vector_; }
+
+protected:
+    int32_t mode() const { return modePin_ != nullptr ? modePin_->getValue() : 0; }
+
+    AudioInPin In;
+    AudioOutPin Out;
+    IntInPin const* modePin_ = nullptr;
+
+private:
+    bool vector_ = false;
+};
+
+class SemDspHzToVolts final : public DspPitchConversion<vok::HzToVolts> {
+public:
+    enum Pin : int32_t { kIn, kMode, kOut, kPinCount };
+    static constexpr int32_t kLinear = 1;  // Mode: 1 V per kHz
+    explicit SemDspHzToVolts(gmpi::IMpUnknown* host);
+
+private:
+    IntInPin Mode;
+};
+
+class SemDspVoltsToHz final : public DspPitchConversion<vok::VoltsToHz> {
+public:
+    enum Pin : int32_t { kIn, kMode, kOut, kPinCount };
+    static constexpr int32_t kLinear = 1;  // Mode: 1 kHz per volt
+    explicit SemDspVoltsToHz(gmpi::IMpUnknown* host);
+
+private:
+    IntInPin Mode;
+};
+
+class SemDspHzToNote final : public DspPitchConversion<vok::HzToNote> {
+public:
+    enum Pin : int32_t { kIn, kOut, kPinCount };
+    explicit SemDspHzToNote(gmpi::IMpUnknown* host);
+};
+
+class SemDspNoteToHz final : public DspPitchConversion<vok::NoteToHz> {
+public:
+    enum Pin : int32_t { kIn, kOut, kPinCount };
+    explicit SemDspNoteToHz(gmpi::IMpUnknown* host);
+};
