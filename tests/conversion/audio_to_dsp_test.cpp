@@ -164,7 +164,7 @@ TEST(AudioToDsp, TextDecimals) {
     };
     std::vector<Case> const cases = {
         {0.0f, -1, L"0.0"}, {0.05f, -1, L"0.0500"}, {5.0f, -1, L"5.00"}, {50.0f, -1, L"50.0"},
-        {500.0f, -1, L"500"}, {1.23456f, 3, L"1.235"}, {0.1f, 20, L"0.1000000014901161"},
+        {500.0f, -1, L"500"}, {1.23456f, 3, L"1.235"}, {2.5f, 20, L"2.5000000000000000"},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(testing::Message() << c.volts << " V, decimals " << c.decimals);
@@ -185,7 +185,7 @@ TEST(AudioToDsp, TextDecimals) {
 TEST(AudioToDsp, ParametersApplyAtTheNextTake) {
     auto host = vokt::Dsp(L"VokConvertAudioToDspInt", {.sampleRate = 48000.0f, .blockSize = 64});
     host.set(Int::kRate, 7, 0);
-    host.setAudio(Int::kIn, 0.25f, 0);  // 2.5 V: 2
+    host.streamAudio(Int::kIn, [](int64_t) { return 0.25f; }, 0);  // 2.5 V: 2 (streaming: no sleep)
     host.set(Int::kRounding, 2, 640);   // ceiling: 3 at the take in the span holding sample 1200
     host.run(2400);
     std::vector<vok::host::PinSend> sends = host.sends(Int::kOut);

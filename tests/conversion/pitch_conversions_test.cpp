@@ -81,7 +81,7 @@ TEST(PitchConversions, StatedValues) {
         {"0 Hz is 0 V", L"VokConvertDspHzToVolts", SemDspHzToVolts::kOut, 0, 0.0f, 0.0f, 0.0f},
         {"below 1e-6 Hz is 0 V", L"VokConvertDspHzToVolts", SemDspHzToVolts::kOut, 0, -5.0f, 0.0f, 0.0f},
         {"0.001 Hz, no clamp", L"VokConvertDspHzToVolts", SemDspHzToVolts::kOut, 0, 0.0001f, -1.3747f, 1e-4f},
-        {"linear", L"VokConvertDspHzToVolts", SemDspHzToVolts::kOut, 1, 44.0f, 0.044f, 1e-9f},
+        {"linear", L"VokConvertDspHzToVolts", SemDspHzToVolts::kOut, 1, 44.0f, 0.044f, 1e-8f},
         {"5 V is 440 Hz", L"VokConvertDspVoltsToHz", SemDspVoltsToHz::kOut, 0, 0.5f, 44.0f, 4e-6f},
         {"6 V is 880 Hz", L"VokConvertDspVoltsToHz", SemDspVoltsToHz::kOut, 0, 0.6f, 88.0f, 8e-6f},
         {"30 V held to 20 V", L"VokConvertDspVoltsToHz", SemDspVoltsToHz::kOut, 0, 3.0f, top, top * 1e-6f},

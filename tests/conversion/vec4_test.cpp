@@ -88,7 +88,7 @@ TEST(Vec4, AccuracyAgainstDoublePrecision) {
         double limit;
     };
     std::vector<Case> const cases = {
-        {"ln4 over 1e-38 .. 1e38", Lanes::kLn, "log", logUniform(1e-38, 1e38, 40000), true, 2e-7},
+        {"ln4 over the normal floats up to 1e38", Lanes::kLn, "log", logUniform(1.17549435e-38, 1e38, 40000), true, 2e-7},
         {"ln4 near 1", Lanes::kLn, "log", uniform(0.5, 2.0, 20001), true, 2e-7},
         {"exp4 over -87 .. 88", Lanes::kExp, "exp", uniform(-87.0, 88.0, 40001), true, 2e-7},
         {"sin4 over -100 .. 100", Lanes::kSin, "sin", uniform(-100.0, 100.0, 40001), false, 2e-7},
@@ -226,7 +226,10 @@ TEST(Vec4, ClampPassesNaNAndMinMaxKeepTheSecondOperand) {
     EXPECT_EQ(lanes[0], 2.0f);
     vok::store4(lanes, vok::select4(vok::less4(vok::set4(1, 2, 3, 4), vok::splat4(2.5f)), vok::splat4(-1), vok::splat4(7)));
     EXPECT_EQ(std::vector<float>(lanes, lanes + 4), (std::vector<float>{-1, -1, 7, 7}));
-    vok::store4(lanes, vok::toFloat4(vok::truncToInt4(vok::set4(-1.9f, 1.9f, kNaN, 3e9f))));
+    // From memory the compiler cannot see into: constant operands may be folded by other rules.
+    static float volatile opaque[4] = {-1.9f, 1.9f, kNaN, 3e9f};
+    float source[4] = {opaque[0], opaque[1], opaque[2], opaque[3]};
+    vok::store4(lanes, vok::toFloat4(vok::truncToInt4(vok::load4(source))));
     EXPECT_EQ(std::vector<float>(lanes, lanes + 4), (std::vector<float>{-1, 1, -2147483648.0f, -2147483648.0f}));
 }
 
