@@ -247,7 +247,7 @@ VOK_VEC4_INLINE Float4 ln4(Float4 x) {
     Int4 biased = shiftRight4i<23>(bitsOf4(m));
     // The mantissa as a value in [0.5, 1).
     m = or4(andNot4(fromBits4(splat4i(0x7F800000)), m), splat4(0.5f));
-    Float4 e = toFloat4(biased - splat4i(0x7F)) + one;
+    Float4 e = toFloat4(biased - splat4i(0x7E));  // the exponent of the mantissa in [0.5, 1)
 
     // Below sqrt(1/2): one exponent less and 2m - 1; else m - 1.
     Float4 low = less4(m, splat4(0.707106781186547524f));
@@ -284,8 +284,11 @@ VOK_VEC4_INLINE Float4 exp4(Float4 x) {
 
     // n = floor(x / ln 2 + 0.5), by truncation and one less where that went up.
     Float4 fx = x * splat4(1.44269504088896341f) + splat4(0.5f);
-    Float4 t = toFloat4(truncToInt4(fx));
-    fx = t - and4(greater4(t, fx), one);
+    Int4 n = truncToInt4(fx);
+    Float4 t = toFloat4(n);
+    Float4 up = greater4(t, fx);
+    fx = t - and4(up, one);
+    n = n + bitsOf4(up);  // the mask is -1 where the truncation went up
 
     x = x - fx * splat4(0.693359375f);
     x = x - fx * splat4(-2.12194440e-4f);
@@ -299,7 +302,7 @@ VOK_VEC4_INLINE Float4 exp4(Float4 x) {
     y = y * z + x + one;
 
     // 2^n from n + 127 in the exponent field.
-    Float4 pow2n = fromBits4(shiftLeft4i<23>(truncToInt4(fx) + splat4i(0x7F)));
+    Float4 pow2n = fromBits4(shiftLeft4i<23>(n + splat4i(0x7F)));
     return y * pow2n;
 }
 
