@@ -2,6 +2,19 @@
 
 #include "foundation/cpufeature.h"
 
+namespace vok {
+
+PitchConstants const& PitchFactors() {
+    static PitchConstants const constants = [] {
+        float ln2[4];
+        store4(ln2, ln4(splat4(2.0f)));
+        return PitchConstants{ln2[0], 1.0f / ln2[0], ln2[0] / 12.0f};
+    }();
+    return constants;
+}
+
+}  // namespace vok
+
 template <class Formula>
 int32_t DspPitchConversion<Formula>::open() {
     vector_ = (vok::CpuFeature::_info.basicFeaturesD & vok::CpuFeature::kSSE2) != 0;

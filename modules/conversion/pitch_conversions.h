@@ -22,8 +22,17 @@
 
 namespace vok {
 
-// The formulas on samples: sample() converts one, group() four (ln2 is ln4 of 2.0, worked out once
-// per span). Mode 1 is the linear scale where a module has one.
+// What the groups of four share, worked out once: ln 2 as ln4 gives it, and the factors built on it.
+struct PitchConstants {
+    float ln2;        // ln4 of 2.0
+    float invLn2;     // 1 / ln2: a division by ln 2 as a product
+    float ln2Over12;  // a semitone's exponent
+};
+PitchConstants const& PitchFactors();
+
+// The formulas on samples: sample() converts one (the C library's logarithm and power), group()
+// four (the approximations of vec4.h, with divisions by constants taken as products). Mode 1 is
+// the linear scale where a module has one.
 struct HzToVolts {
     static float sample(float s, int32_t mode) {
         if (mode == 1) return s * 0.001f;
@@ -31,11 +40,11 @@ struct HzToVolts {
         if (x < 1e-6f) return 0.0f;
         return (std::log(x / 440.0f) / 0.6931472f + 5.0f) * 0.1f;
     }
-    static VOK_VEC4_INLINE Float4 group(Float4 s, int32_t mode, Float4 ln2) {
+    static VOK_VEC4_INLINE Float4 group(Float4 s, int32_t mode, PitchConstants const& k) {
         if (mode == 1) return s * splat4(0.001f);
         Float4 x = s * splat4(10.0f);
-        Float4 v = (ln4(x / splat4(440.0f)) / ln2 + splat4(5.0f)) * splat4(0.1f);
-        return andNot4(less4(x, splat4(1e-6f)), v);
+        Float4 v = (ln4(x * splat4(1.0f / 440.0f)) * splat4(k.invLn2) + splat4(5.0f)) * splat4(0.1f);
+        return andNot4(less4(x, splat4(1e-6f)), v);  // 0 V below 1e-6 Hz
     }
 };
 
@@ -46,10 +55,10 @@ struct VoltsToHz {
         float e = x < -20.0f ? -25.0f : std::min(x, 20.0f) - 5.0f;
         return std::pow(2.0f, e) * 440.0f * 0.1f;
     }
-    static VOK_VEC4_INLINE Float4 group(Float4 s, int32_t mode, Float4 ln2) {
+    static VOK_VEC4_INLINE Float4 group(Float4 s, int32_t mode, PitchConstants const& k) {
         if (mode == 1) return s * splat4(1000.0f);
         Float4 x = clamp4(s * splat4(10.0f), splat4(-20.0f), splat4(20.0f));
-        return exp4((x - splat4(5.0f)) * ln2) * splat4(440.0f) * splat4(0.1f);
+        return exp4((x - splat4(5.0f)) * splat4(k.ln2)) * splat4(44.0f);  // 440 Hz x 0.1
     }
 };
 
@@ -59,10 +68,12 @@ struct HzToNote {
         float r = x < 8.176f ? 0.0185818169f : std::min(x, 12543.855f) / 440.0f;
         return (69.0f + std::nearbyint(12.0f * std::log2(r))) * 0.1f;
     }
-    static VOK_VEC4_INLINE Float4 group(Float4 s, int32_t, Float4) {
+    static VOK_VEC4_INLINE Float4 group(Float4 s, int32_t, PitchConstants const&) {
         Float4 x = s * splat4(10.0f);
-        Float4 r = select4(less4(x, splat4(8.176f)), splat4(0.0185818169f), min4(splat4(12543.855f), x) / splat4(440.0f));
-        return (splat4(69.0f) + nearest4(splat4(12.0f) * log2fast4(r))) * splat4(0.1f);
+        // Held to 8.176 .. 12543.855 Hz as a ratio to 440 Hz (a NaN lane stays NaN); the
+        // semitones then lie within +-69, where the short rounding holds.
+        Float4 r = max4(splat4(0.0185818169f), min4(splat4(12543.855f), x) * splat4(1.0f / 440.0f));
+        return (splat4(69.0f) + nearestSmall4(splat4(12.0f) * log2fast4(r))) * splat4(0.1f);
     }
 };
 
@@ -73,9 +84,9 @@ struct NoteToHz {
         if (n < 0.0f) n = 0.0f;
         return std::pow(2.0f, (n - 69.0f) / 12.0f) * 440.0f * 0.1f;
     }
-    static VOK_VEC4_INLINE Float4 group(Float4 s, int32_t, Float4 ln2) {
+    static VOK_VEC4_INLINE Float4 group(Float4 s, int32_t, PitchConstants const& k) {
         Float4 n = clamp4(nearest4(s * splat4(10.0f)), splat4(0.0f), splat4(127.0f));
-        return exp4((n - splat4(69.0f)) / splat4(12.0f) * ln2) * splat4(440.0f) * splat4(0.1f);
+        return exp4((n - splat4(69.0f)) * splat4(k.ln2Over12)) * splat4(44.0f);  // 440 Hz x 0.1
     }
 };
 
@@ -88,9 +99,9 @@ void ConvertSpan(float const* in, float* out, int32_t count, int32_t mode) {
 // A span in groups of four (unaligned), the rest sample by sample.
 template <class Formula>
 void ConvertSpan4(float const* in, float* out, int32_t count, int32_t mode) {
-    Float4 const ln2 = ln4(splat4(2.0f));
+    PitchConstants const k = PitchFactors();
     int32_t i = 0;
-    for (; i + 4 <= count; i += 4) store4(out + i, Formula::group(load4(in + i), mode, ln2));
+    for (; i + 4 <= count; i += 4) store4(out + i, Formula::group(load4(in + i), mode, k));
     for (; i < count; ++i) out[i] = Formula::sample(in[i], mode);
 }
 

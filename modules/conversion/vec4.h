@@ -236,6 +236,13 @@ VOK_VEC4_INLINE Float4 nearest4(Float4 x) {
     return or4(select4(vec4_detail::integral(x), x, r), signOf4(x));
 }
 
+// nearest4 for lanes known to lie within +-2^22 (or NaN), in two steps: adding and taking away
+// 1.5 x 2^23 rounds away the fraction, halves to even. A zero result is +0.
+VOK_VEC4_INLINE Float4 nearestSmall4(Float4 x) {
+    Float4 const magic = splat4(12582912.0f);
+    return (x + magic) - magic;
+}
+
 // Natural logarithm (the Cephes single-precision method). Lanes <= 0 and NaN give NaN (all bits
 // set), +inf gives +inf; denormals count as the smallest normal float. Relative error about 1e-7.
 VOK_VEC4_INLINE Float4 ln4(Float4 x) {

@@ -7,7 +7,7 @@
 
 namespace vokt {
 
-enum class Lanes { kLn, kExp, kSin, kCos, kLog2Fast, kFloor, kCeil, kNearest, kSqrt, kClamp, kCount };
+enum class Lanes { kLn, kExp, kSin, kCos, kLog2Fast, kFloor, kCeil, kNearest, kNearestSmall, kSqrt, kClamp, kCount };
 
 // Runs the function over the values, four at a time (the count need not be a multiple of four).
 std::vector<float> ApplySse2(Lanes function, std::vector<float> const& in);

@@ -143,6 +143,12 @@ TEST(Vec4, EdgeValues) {
     EXPECT_EQ(one(Lanes::kNearest, 2.5f), 2.0f);
     EXPECT_EQ(one(Lanes::kNearest, 3.5f), 4.0f);
     EXPECT_EQ(one(Lanes::kNearest, -2.5f), -2.0f);
+    // The short form agrees within +-2^22.
+    std::vector<float> small;
+    for (int i = -20000; i <= 20000; ++i) small.push_back(float(i) * 0.25f + float(i % 7) * 1e-3f);
+    for (float x : {4194303.5f, -4194303.5f, 4194302.5f, 0.49999997f, -0.5f, 1.5f}) small.push_back(x);
+    std::vector<float> shortForm = vokt::ApplySse2(Lanes::kNearestSmall, small);
+    for (size_t i = 0; i < small.size(); ++i) ASSERT_EQ(shortForm[i], std::nearbyint(small[i])) << small[i];
 }
 
 // Every function gives NaN for a NaN lane, whatever its neighbours.
