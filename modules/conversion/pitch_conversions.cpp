@@ -40,27 +40,3 @@ template class DspPitchConversion<vok::HzToVolts>;
 template class DspPitchConversion<vok::VoltsToHz>;
 template class DspPitchConversion<vok::HzToNote>;
 template class DspPitchConversion<vok::NoteToHz>;
-
-SemDspHzToVolts::SemDspHzToVolts(gmpi::IMpUnknown* host) : DspPitchConversion(host) {
-    initializePin(kIn, In);
-    initializePin(kMode, Mode);
-    initializePin(kOut, Out);
-    modePin_ = &Mode;
-}
-
-SemDspVoltsToHz::SemDspVoltsToHz(gmpi::IMpUnknown* host) : DspPitchConversion(host) {
-    initializePin(kIn, In);
-    initializePin(kMode, Mode);
-    initializePin(kOut, Out);
-    modePin_ = &Mode;
-}
-
-SemDspHzToNote::SemDspHzToNote(gmpi::IMpUnknown* host) : DspPitchConversion(host) {
-    initializePin(kIn, In);
-    initializePin(kOut, Out);
-}
-
-SemDspNoteToHz::SemDspNoteToHz(gmpi::IMpUnknown* host) : DspPitchConversion(host) {
-    initializePin(kIn, In);
-    initializePin(kOut, Out);
-}

@@ -134,34 +134,50 @@ private:
     bool vector_ = false;
 };
 
-class SemDspHzToVolts final : public DspPitchConversion<vok::HzToVolts> {
+// In, Mode, Out: the two conversions with a linear scale (Mode 1).
+template <class Formula>
+class DspPitchWithMode : public DspPitchConversion<Formula> {
 public:
     enum Pin : int32_t { kIn, kMode, kOut, kPinCount };
-    static constexpr int32_t kLinear = 1;  // Mode: 1 V per kHz
-    explicit SemDspHzToVolts(gmpi::IMpUnknown* host);
+    static constexpr int32_t kLinear = 1;  // Mode: 1 V per kHz, or 1 kHz per volt
+    explicit DspPitchWithMode(gmpi::IMpUnknown* host) : DspPitchConversion<Formula>(host) {
+        this->initializePin(kIn, this->In);
+        this->initializePin(kMode, Mode);
+        this->initializePin(kOut, this->Out);
+        this->modePin_ = &Mode;
+    }
 
 private:
     IntInPin Mode;
 };
 
-class SemDspVoltsToHz final : public DspPitchConversion<vok::VoltsToHz> {
-public:
-    enum Pin : int32_t { kIn, kMode, kOut, kPinCount };
-    static constexpr int32_t kLinear = 1;  // Mode: 1 kHz per volt
-    explicit SemDspVoltsToHz(gmpi::IMpUnknown* host);
-
-private:
-    IntInPin Mode;
-};
-
-class SemDspHzToNote final : public DspPitchConversion<vok::HzToNote> {
+// In, Out: the note conversions.
+template <class Formula>
+class DspPitchPlain : public DspPitchConversion<Formula> {
 public:
     enum Pin : int32_t { kIn, kOut, kPinCount };
-    explicit SemDspHzToNote(gmpi::IMpUnknown* host);
+    explicit DspPitchPlain(gmpi::IMpUnknown* host) : DspPitchConversion<Formula>(host) {
+        this->initializePin(kIn, this->In);
+        this->initializePin(kOut, this->Out);
+    }
 };
 
-class SemDspNoteToHz final : public DspPitchConversion<vok::NoteToHz> {
+class SemDspHzToVolts final : public DspPitchWithMode<vok::HzToVolts> {
 public:
-    enum Pin : int32_t { kIn, kOut, kPinCount };
-    explicit SemDspNoteToHz(gmpi::IMpUnknown* host);
+    using DspPitchWithMode::DspPitchWithMode;
+};
+
+class SemDspVoltsToHz final : public DspPitchWithMode<vok::VoltsToHz> {
+public:
+    using DspPitchWithMode::DspPitchWithMode;
+};
+
+class SemDspHzToNote final : public DspPitchPlain<vok::HzToNote> {
+public:
+    using DspPitchPlain::DspPitchPlain;
+};
+
+class SemDspNoteToHz final : public DspPitchPlain<vok::NoteToHz> {
+public:
+    using DspPitchPlain::DspPitchPlain;
 };
