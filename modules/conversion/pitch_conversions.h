@@ -32,7 +32,7 @@ PitchConstants const& PitchFactors();
 
 // The formulas on samples: sample() converts one (the C library's logarithm and power), group()
 // four (the approximations of vec4.h, with divisions by constants taken as products). Mode 1 is
-// the linear scale where a module has one.
+// the linear scale where a module has one (kHasMode), linearGroup() its four-lane form.
 struct HzToVolts {
     static float sample(float s, int32_t mode) {
         if (mode == 1) return s * 0.001f;
@@ -40,8 +40,9 @@ struct HzToVolts {
         if (x < 1e-6f) return 0.0f;
         return (std::log(x / 440.0f) / 0.6931472f + 5.0f) * 0.1f;
     }
-    static VOK_VEC4_INLINE Float4 group(Float4 s, int32_t mode, PitchConstants const& k) {
-        if (mode == 1) return s * splat4(0.001f);
+    static constexpr bool kHasMode = true;
+    static VOK_VEC4_INLINE Float4 linearGroup(Float4 s) { return s * splat4(0.001f); }
+    static VOK_VEC4_INLINE Float4 group(Float4 s, PitchConstants const& k) {
         Float4 x = s * splat4(10.0f);
         Float4 v = (ln4(x * splat4(1.0f / 440.0f)) * splat4(k.invLn2) + splat4(5.0f)) * splat4(0.1f);
         return andNot4(less4(x, splat4(1e-6f)), v);  // 0 V below 1e-6 Hz
@@ -55,8 +56,9 @@ struct VoltsToHz {
         float e = x < -20.0f ? -25.0f : std::min(x, 20.0f) - 5.0f;
         return std::pow(2.0f, e) * 440.0f * 0.1f;
     }
-    static VOK_VEC4_INLINE Float4 group(Float4 s, int32_t mode, PitchConstants const& k) {
-        if (mode == 1) return s * splat4(1000.0f);
+    static constexpr bool kHasMode = true;
+    static VOK_VEC4_INLINE Float4 linearGroup(Float4 s) { return s * splat4(1000.0f); }
+    static VOK_VEC4_INLINE Float4 group(Float4 s, PitchConstants const& k) {
         Float4 x = clamp4(s * splat4(10.0f), splat4(-20.0f), splat4(20.0f));
         return exp4((x - splat4(5.0f)) * splat4(k.ln2)) * splat4(44.0f);  // 440 Hz x 0.1
     }
@@ -68,7 +70,8 @@ struct HzToNote {
         float r = x < 8.176f ? 0.0185818169f : std::min(x, 12543.855f) / 440.0f;
         return (69.0f + std::nearbyint(12.0f * std::log2(r))) * 0.1f;
     }
-    static VOK_VEC4_INLINE Float4 group(Float4 s, int32_t, PitchConstants const&) {
+    static constexpr bool kHasMode = false;
+    static VOK_VEC4_INLINE Float4 group(Float4 s, PitchConstants const&) {
         Float4 x = s * splat4(10.0f);
         // Held to 8.176 .. 12543.855 Hz as a ratio to 440 Hz (a NaN lane stays NaN); the
         // semitones then lie within +-69, where the short rounding holds.
@@ -84,8 +87,11 @@ struct NoteToHz {
         if (n < 0.0f) n = 0.0f;
         return std::pow(2.0f, (n - 69.0f) / 12.0f) * 440.0f * 0.1f;
     }
-    static VOK_VEC4_INLINE Float4 group(Float4 s, int32_t, PitchConstants const& k) {
-        Float4 n = clamp4(nearest4(s * splat4(10.0f)), splat4(0.0f), splat4(127.0f));
+    static constexpr bool kHasMode = false;
+    static VOK_VEC4_INLINE Float4 group(Float4 s, PitchConstants const& k) {
+        // Holding to the whole bounds first gives the same whole note as rounding first, and
+        // leaves the short rounding enough.
+        Float4 n = nearestSmall4(clamp4(s * splat4(10.0f), splat4(0.0f), splat4(127.0f)));
         return exp4((n - splat4(69.0f)) * splat4(k.ln2Over12)) * splat4(44.0f);  // 440 Hz x 0.1
     }
 };
@@ -96,13 +102,21 @@ void ConvertSpan(float const* in, float* out, int32_t count, int32_t mode) {
     for (int32_t i = 0; i < count; ++i) out[i] = Formula::sample(in[i], mode);
 }
 
-// A span in groups of four (unaligned), the rest sample by sample.
+// A span in groups of four (unaligned), the rest sample by sample. The mode is settled before
+// the loop, so that the loop holds one formula and its constants.
 template <class Formula>
 void ConvertSpan4(float const* in, float* out, int32_t count, int32_t mode) {
-    PitchConstants const k = PitchFactors();
-    int32_t i = 0;
-    for (; i + 4 <= count; i += 4) store4(out + i, Formula::group(load4(in + i), mode, k));
-    for (; i < count; ++i) out[i] = Formula::sample(in[i], mode);
+    int32_t const grouped = count - count % 4;
+    bool linear = false;
+    if constexpr (Formula::kHasMode) linear = mode == 1;
+    if (linear) {
+        if constexpr (Formula::kHasMode)
+            for (int32_t i = 0; i < grouped; i += 4) store4(out + i, Formula::linearGroup(load4(in + i)));
+    } else {
+        PitchConstants const k = PitchFactors();
+        for (int32_t i = 0; i < grouped; i += 4) store4(out + i, Formula::group(load4(in + i), k));
+    }
+    for (int32_t i = grouped; i < count; ++i) out[i] = Formula::sample(in[i], mode);
 }
 
 }  // namespace vok
