@@ -12,31 +12,8 @@
 #include <cstdint>
 #include <string>
 
+#include "modules/conversion/value_rules.h"
 #include "platform/gmpi/gui_base.h"
-
-namespace vok {
-
-// The conversions, free of any host.
-// Rounding 1 floor, 2 ceiling, anything else the nearest integer (halves to even); NaN gives 0,
-// values beyond the int range saturate.
-int32_t GuiFloatToInt(float x, int32_t rounding);
-// x >= level (x == level in equal mode), then negated when inverted; a NaN x compares false.
-bool GuiNumberToBool(float x, float level, bool equalMode, bool invert);
-bool GuiNumberToBool(int32_t x, int32_t level, bool equalMode, bool invert);
-// (b XOR invert) ? level : 0.
-float GuiBoolToNumber(bool b, bool invert, float level);
-int32_t GuiBoolToNumber(bool b, bool invert, int32_t level);
-// Fixed point with `decimals` digits (at most 16); a negative count picks them by magnitude:
-// 1 for 0, 4 below 0.1, 2 up to 10, 1 up to 100, 0 above, 2 for NaN. Cut to 49 characters.
-std::wstring GuiFloatToText(float x, int32_t decimals);
-std::wstring GuiIntToText(int32_t x);
-// "True"/"False", or "1"/"0" with numeric text, of (b XOR invert).
-std::wstring GuiBoolToText(bool b, bool invert, bool numericText);
-float GuiTextToFloat(std::wstring const& text);  // the leading number; 0 when there is none
-int32_t GuiTextToInt(std::wstring const& text);  // the leading decimal integer; 0 when none
-bool GuiTextToBool(std::wstring const& text);    // "true" in any case, or "1"
-
-}  // namespace vok
 
 template <typename A, typename B>
 class GuiTypeToGuiTypeBase : public MpGuiBase {
@@ -101,7 +78,7 @@ public:
         this->initializePin(kOut, this->Out, &Base::onOutputChanged);
     }
     using Base::convert;
-    void convert(int32_t& out, float x) override { out = vok::GuiFloatToInt(x, Rounding); }
+    void convert(int32_t& out, float x) override { out = vok::FloatToInt(x, Rounding); }
     void convert(float& out, int32_t x) override { out = float(x); }
 
 protected:
@@ -134,8 +111,8 @@ public:
         this->initializePin(kEqualMode, EqualMode, &Base::onInputChanged);
     }
     using Base::convert;
-    void convert(bool& out, N x) override { out = vok::GuiNumberToBool(x, N(Threshold), EqualMode, Invert); }
-    void convert(N& out, bool b) override { out = vok::GuiBoolToNumber(b, Invert, N(Threshold)); }
+    void convert(bool& out, N x) override { out = vok::NumberToBool(x, N(Threshold), EqualMode, Invert); }
+    void convert(N& out, bool b) override { out = vok::BoolToNumber(b, Invert, N(Threshold)); }
 
 protected:
     MpGuiPin<N> Threshold;
@@ -169,8 +146,8 @@ public:
         this->initializePin(kEqualMode, EqualMode, &Base::onInputChanged);
     }
     using Base::convert;
-    void convert(N& out, bool b) override { out = vok::GuiBoolToNumber(b, Invert, N(Value)); }
-    void convert(bool& out, N x) override { out = vok::GuiNumberToBool(x, N(Value), EqualMode, Invert); }
+    void convert(N& out, bool b) override { out = vok::BoolToNumber(b, Invert, N(Value)); }
+    void convert(bool& out, N x) override { out = vok::NumberToBool(x, N(Value), EqualMode, Invert); }
 
 protected:
     MpGuiPin<N> Value;
@@ -202,8 +179,8 @@ public:
         this->initializePin(kOut, this->Out, &Base::onOutputChanged);
     }
     using Base::convert;
-    void convert(std::wstring& out, float x) override { out = vok::GuiFloatToText(x, Decimals); }
-    void convert(float& out, std::wstring text) override { out = vok::GuiTextToFloat(text); }
+    void convert(std::wstring& out, float x) override { out = vok::FloatToText(x, Decimals); }
+    void convert(float& out, std::wstring text) override { out = vok::TextToFloat(text); }
 
 protected:
     IntGuiPin Decimals;
@@ -232,8 +209,8 @@ public:
         this->initializePin(kOut, this->Out, &Base::onOutputChanged);
     }
     using Base::convert;
-    void convert(std::wstring& out, int32_t x) override { out = vok::GuiIntToText(x); }
-    void convert(int32_t& out, std::wstring text) override { out = vok::GuiTextToInt(text); }
+    void convert(std::wstring& out, int32_t x) override { out = vok::IntToText(x); }
+    void convert(int32_t& out, std::wstring text) override { out = vok::TextToInt(text); }
 };
 
 class SemGuiIntToGuiString final : public GuiIntTextConversion<int32_t, std::wstring> {
@@ -262,8 +239,8 @@ public:
         this->initializePin(kOut, this->Out, &Base::onOutputChanged);
     }
     using Base::convert;
-    void convert(std::wstring& out, bool b) override { out = vok::GuiBoolToText(b, Invert, NumericText); }
-    void convert(bool& out, std::wstring text) override { out = vok::GuiTextToBool(text); }
+    void convert(std::wstring& out, bool b) override { out = vok::BoolToText(b, Invert, NumericText); }
+    void convert(bool& out, std::wstring text) override { out = vok::TextToBool(text); }
 
 protected:
     BoolGuiPin NumericText;

@@ -7,7 +7,9 @@ void SmartAudioPin::setTransitionTime(float samples) {
 }
 
 void SmartAudioPin::setValue(float target, int32_t blockPosition) {
-    if (!started_) {
+    // Before the first span, or from a level that is not finite (a glide from an infinity would
+    // write NaN for its whole length), the target is taken at once.
+    if (!started_ || !std::isfinite(level_)) {
         setValueInstant(target, blockPosition);
         return;
     }

@@ -16,7 +16,8 @@ public:
     // Glides from the present level to target: each sample adds (target - start) / time until the
     // first sample that reaches or passes the target, which holds it exactly. A target set before
     // the pin's first span is taken at once; a new target mid-glide glides from where it is; a
-    // target equal to the present level holds it. Streams while gliding, not while holding.
+    // target equal to the present level holds it; a present level that is NaN or infinite gives
+    // way to the target at once. Streams while gliding, not while holding.
     void setValue(float target, int32_t blockPosition = -1);
     // Takes the value at once (no glide); reports a streaming stop when the value changes.
     void setValueInstant(float value, int32_t blockPosition = -1);

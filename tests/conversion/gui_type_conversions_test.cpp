@@ -58,20 +58,6 @@ TEST(GuiTypeConversions, ChangingDirectionAloneConvertsNothing) {
 }
 
 TEST(GuiTypeConversions, FloatToIntRounding) {
-    struct Case {
-        float x;
-        int32_t rounding;
-        int32_t expected;
-    };
-    std::vector<Case> const cases = {
-        {2.5f, 0, 2},  {3.5f, 0, 4},   {-2.5f, 0, -2}, {2.6f, 0, 3},          {-2.5f, 1, -3},
-        {2.1f, 2, 3},  {2.5f, 7, 2},   {-0.5f, 0, 0},  {kNaN, 0, 0},           {kNaN, 1, 0},
-        {3e9f, 0, INT_MAX}, {-3e9f, 2, INT_MIN}, {std::numeric_limits<float>::infinity(), 1, INT_MAX},
-    };
-    for (Case const& c : cases) {
-        SCOPED_TRACE(std::to_string(c.x) + " rounding " + std::to_string(c.rounding));
-        EXPECT_EQ(vok::GuiFloatToInt(c.x, c.rounding), c.expected);
-    }
     // The module's wiring: Rounding reaches the forward conversion of FloatToInt ...
     auto forward = vokt::Gui(L"VokConvertGuiFloatToGuiInt");
     forward.set(Rounding::kRounding, 1);
@@ -89,23 +75,6 @@ TEST(GuiTypeConversions, FloatToIntRounding) {
 }
 
 TEST(GuiTypeConversions, NumberToBoolAndBack) {
-    struct Case {
-        float x;
-        bool equalMode, invert, expected;
-    };
-    std::vector<Case> const cases = {
-        {0.5f, false, false, true}, {0.49f, false, false, false}, {0.5f, true, false, true},
-        {0.6f, true, false, false}, {0.5f, false, true, false},   {0.49f, false, true, true},
-        {0.6f, true, true, true},   {kNaN, false, false, false},  {kNaN, true, false, false},
-        {kNaN, false, true, true},
-    };
-    for (Case const& c : cases) {
-        SCOPED_TRACE(std::to_string(c.x) + (c.equalMode ? " equal" : "") + (c.invert ? " inverted" : ""));
-        EXPECT_EQ(vok::GuiNumberToBool(c.x, 0.5f, c.equalMode, c.invert), c.expected);
-    }
-    for (int32_t x : {-3, 0}) EXPECT_TRUE(vok::GuiNumberToBool(x, -3, false, false));
-    EXPECT_FALSE(vok::GuiNumberToBool(-4, -3, false, false));
-
     auto host = vokt::Gui(L"VokConvertGuiFloatToGuiBool");
     host.set(NumberToBool::kThreshold, 0.5f);
     host.set(NumberToBool::kIn, 0.7f);
@@ -153,27 +122,6 @@ TEST(GuiTypeConversions, BoolToNumberAndBack) {
 }
 
 TEST(GuiTypeConversions, FloatToText) {
-    struct Case {
-        float x;
-        int32_t decimals;
-        std::wstring text;
-    };
-    std::vector<Case> const cases = {
-        {0.0f, -1, L"0.0"},      {0.05f, -1, L"0.0500"}, {5.0f, -1, L"5.00"},    {50.0f, -1, L"50.0"},
-        {500.0f, -1, L"500"},    {-0.05f, -1, L"-0.0500"}, {10.0f, -1, L"10.00"}, {100.0f, -1, L"100.0"},
-        {1.23456f, 3, L"1.235"}, {1.5f, 0, L"2"},          {2.5f, 0, L"2"},        {0.1f, 40, L"0.1000000014901161"},
-        {0.1f, 16, L"0.1000000014901161"},
-    };
-    for (Case const& c : cases) {
-        SCOPED_TRACE(std::to_string(c.x) + " decimals " + std::to_string(c.decimals));
-        EXPECT_EQ(vok::GuiFloatToText(c.x, c.decimals), c.text);
-    }
-    std::wstring nan = vok::GuiFloatToText(kNaN, -1);
-    EXPECT_NE(nan.find(L"nan"), std::wstring::npos);
-    std::wstring huge = vok::GuiFloatToText(3e38f, 16);
-    EXPECT_EQ(huge.size(), 49u);  // cut by the 50-character buffer
-    EXPECT_EQ(huge.substr(0, 12), L"300000000549");  // 3e38f is 300000000549775575777803994281145270272
-
     auto host = vokt::Gui(L"VokConvertGuiFloatToGuiString");
     host.set(Decimals::kDecimals, -1);
     host.set(Decimals::kIn, 0.05f);
@@ -195,16 +143,6 @@ TEST(GuiTypeConversions, TextToFloatWithDecimalsOnTheWayBack) {
 }
 
 TEST(GuiTypeConversions, IntAndText) {
-    EXPECT_EQ(vok::GuiIntToText(-42), L"-42");
-    EXPECT_EQ(vok::GuiIntToText(INT_MIN), L"-2147483648");
-    struct Case {
-        std::wstring text;
-        int32_t value;
-    };
-    for (Case const& c : std::vector<Case>{{L"12.7", 12}, {L"0x10", 0}, {L" -8 apples", -8}, {L"", 0}, {L"z", 0}}) {
-        SCOPED_TRACE(std::string(c.text.begin(), c.text.end()));
-        EXPECT_EQ(vok::GuiTextToInt(c.text), c.value);
-    }
     auto host = vokt::Gui(L"VokConvertGuiIntToGuiString");
     host.set(IntText::kIn, 15);
     EXPECT_EQ(host.value<std::wstring>(IntText::kOut), L"15");
@@ -218,23 +156,6 @@ TEST(GuiTypeConversions, IntAndText) {
 }
 
 TEST(GuiTypeConversions, BoolAndText) {
-    struct Case {
-        std::wstring text;
-        bool value;
-    };
-    std::vector<Case> const texts = {{L"true", true}, {L"TRUE", true}, {L"TrUe", true}, {L"1", true},
-                                     {L"0", false},   {L"", false},    {L"yes", false}, {L" true", false},
-                                     {L"true ", false}, {L"False", false}};
-    for (Case const& c : texts) {
-        SCOPED_TRACE(std::string(c.text.begin(), c.text.end()));
-        EXPECT_EQ(vok::GuiTextToBool(c.text), c.value);
-    }
-    EXPECT_EQ(vok::GuiBoolToText(true, false, false), L"True");
-    EXPECT_EQ(vok::GuiBoolToText(true, false, true), L"1");
-    EXPECT_EQ(vok::GuiBoolToText(true, true, false), L"False");
-    EXPECT_EQ(vok::GuiBoolToText(true, true, true), L"0");
-    EXPECT_EQ(vok::GuiBoolToText(false, true, false), L"True");
-
     auto host = vokt::Gui(L"VokConvertGuiBoolToGuiString");
     host.set(BoolText::kInvert, true);
     host.set(BoolText::kIn, true);

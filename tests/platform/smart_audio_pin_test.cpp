@@ -1,6 +1,8 @@
 // The gliding audio output: its ramps, its first value, its streaming reports.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <vector>
 
 #include "platform/gmpi/mp_base.h"
@@ -155,6 +157,47 @@ TEST(SmartAudioPin, InstantValuesJumpAndReportAStop) {
     EXPECT_EQ(s.host.output(3)[20], 0.3f);
     EXPECT_FALSE(s.host.isStreaming(3));
     EXPECT_TRUE(s.host.streaming(3).empty());  // never streamed
+}
+
+// A glide never starts from a level that is not a number or infinite: the target is taken at once.
+// Towards an infinity or a NaN the first step arrives. Nothing keeps streaming.
+TEST(SmartAudioPin, LevelsThatAreNotFiniteNeverGlide) {
+    float const inf = std::numeric_limits<float>::infinity();
+    float const nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        char const* name;
+        float from;
+        float to;
+    };
+    std::vector<Case> const cases = {
+        {"NaN to 0.5", nan, 0.5f},   {"inf to 0", inf, 0.0f},     {"-inf to 1", -inf, 1.0f},
+        {"inf to -inf", inf, -inf},  {"0 to inf", 0.0f, inf},     {"0 to -inf", 0.0f, -inf},
+        {"0 to NaN", 0.0f, nan},     {"NaN to NaN", nan, nan},    {"-3e38 to 3e38", -3e38f, 3e38f},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scenario s(100.0f, c.from);
+        s.host.set(0, c.to, 32);
+        s.host.run(32 + 200);
+        std::vector<float> const& out = s.host.output(3);
+        if (std::isnan(c.from)) {
+            EXPECT_TRUE(std::isnan(out[31]));
+        } else {
+            EXPECT_EQ(out[31], c.from);
+        }
+        bool const finiteGlide = std::isfinite(c.from) && std::isfinite(c.to);
+        size_t const arrival = finiteGlide ? 32 + 99 : 32;
+        for (size_t i = arrival; i < out.size(); ++i) {
+            if (std::isnan(c.to)) {
+                ASSERT_TRUE(std::isnan(out[i])) << i;
+            } else {
+                ASSERT_EQ(out[i], c.to) << i;
+            }
+        }
+        for (size_t i = 32; i < arrival; ++i) ASSERT_TRUE(std::isfinite(out[i])) << i;
+        EXPECT_FALSE(s.host.isStreaming(3));
+        EXPECT_TRUE(s.host.errors().empty());
+    }
 }
 
 }  // namespace
