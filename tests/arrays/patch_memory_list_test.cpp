@@ -12,39 +12,18 @@
 namespace {
 
 using L = SemPatchMemoryListGui;
-using patcht::Bytes;
-using patcht::GuiDatatype;
 using patcht::PinValue;
-using patcht::SomeValue;
 
 TEST(PatchMemoryList, EveryPinRelaysToItsPartner) {
-    struct Relay {
-        int32_t patchPin, pin, datatype;
-    };
-    std::vector<Relay> const relays = {
+    std::vector<patcht::Relay> const relays = {
         {L::kPatchListChoice, L::kListChoice, gmpi::MP_INT32}, {L::kPatchListItems, L::kListItems, gmpi::MP_STRING},
         {L::kPatchName, L::kName, gmpi::MP_STRING},           {L::kPatchMenuItems, L::kMenuItems, gmpi::MP_STRING},
         {L::kPatchMenuSelection, L::kMenuSelection, gmpi::MP_INT32}, {L::kPatchMouseDown, L::kMouseDown, gmpi::MP_BOOL},
     };
-    for (Relay const& relay : relays) {
-        for (bool fromHost : {true, false}) {
-            int32_t const from = fromHost ? relay.patchPin : relay.pin;
-            int32_t const to = fromHost ? relay.pin : relay.patchPin;
-            SCOPED_TRACE("pin " + std::to_string(from));
-            auto host = vokt::Gui(L"VokMemoryList");
-            ASSERT_EQ(GuiDatatype(host, from), relay.datatype);
-            ASSERT_EQ(GuiDatatype(host, to), relay.datatype);
-            Bytes const value = SomeValue(relay.datatype);
-            host.setRaw(from, value);
-            // The partner, and for "text 1" as items with choice 0 the item's text.
-            ASSERT_GE(host.transmits().size(), 1u);
-            EXPECT_EQ(host.transmits()[0].pin, to);
-            EXPECT_EQ(host.transmits()[0].bytes, value);
-            for (size_t k = 1; k < host.transmits().size(); ++k) EXPECT_EQ(host.transmits()[k].pin, L::kItemText);
-        }
-    }
+    // Items "text 1" with choice 0 also send the item's text.
+    for (patcht::Relay const& relay : relays) patcht::ExpectRelay(L"VokMemoryList", relay, L::kItemText);
     auto host = vokt::Gui(L"VokMemoryList");
-    EXPECT_EQ(GuiDatatype(host, L::kItemText), gmpi::MP_STRING);
+    EXPECT_EQ(patcht::GuiDatatype(host, L::kItemText), gmpi::MP_STRING);
 }
 
 // The item text of a list text and a choice, from the walk: the reference for the module.

@@ -14,23 +14,18 @@
 namespace {
 
 using patcht::Bytes;
-using patcht::GuiDatatype;
 using patcht::PinValue;
-using patcht::SomeValue;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
-struct Relay {
-    int32_t patchPin;  // host side
-    int32_t pin;       // module side
-    int32_t datatype;
-};
+using patcht::Relay;
 
 struct Memory {
     std::wstring id;
     int32_t pinCount;
     std::vector<Relay> relays;
+    int32_t clear = -1;  // the pin that relays nothing
 };
 
 template <class G>
@@ -61,6 +56,11 @@ Memory Plain(std::wstring id, int32_t valueType) {
     return {std::move(id), G::kPinCount, ValueRelays<G>(valueType)};
 }
 
+template <class G>
+Memory WithClear(std::wstring id, int32_t valueType) {
+    return {std::move(id), G::kPinCount, ValueRelays<G>(valueType), G::kClear};
+}
+
 std::vector<Memory> const& Memories() {
     static std::vector<Memory> const memories = {
         WithMouseAndAnimation<SemPatchMemoryGui<float>>(L"VokMemoryAudio", gmpi::MP_FLOAT32),
@@ -70,8 +70,8 @@ std::vector<Memory> const& Memories() {
         WithAnimation<SemPatchMemoryOutGui<float>>(L"VokMemoryOutFloat", gmpi::MP_FLOAT32),
         WithAnimation<SemPatchMemoryOutGui<int>>(L"VokMemoryOutInt", gmpi::MP_INT32),
         WithAnimation<SemPatchMemoryOutGui<bool>>(L"VokMemoryOutBool", gmpi::MP_BOOL),
-        Plain<SemPatchMemorySBGui<std::wstring>>(L"VokMemoryString", gmpi::MP_STRING),
-        Plain<SemPatchMemorySBGui<MpBlob>>(L"VokMemoryBlob", gmpi::MP_BLOB),
+        WithClear<SemPatchMemorySBGui<std::wstring>>(L"VokMemoryString", gmpi::MP_STRING),
+        WithClear<SemPatchMemorySBGui<MpBlob>>(L"VokMemoryBlob", gmpi::MP_BLOB),
         Plain<SemPatchMemoryOutSBGui<std::wstring>>(L"VokMemoryOutString", gmpi::MP_STRING),
         Plain<SemPatchMemoryOutSBGui<MpBlob>>(L"VokMemoryOutBlob", gmpi::MP_BLOB),
     };
@@ -85,31 +85,12 @@ TEST(PatchMemoryGui, EveryPinRelaysToItsPartnerAndNothingElse) {
         SCOPED_TRACE(Narrow(memory.id));
         std::vector<bool> covered(size_t(memory.pinCount), false);
         for (Relay const& relay : memory.relays) {
-            for (bool fromHost : {true, false}) {
-                int32_t const from = fromHost ? relay.patchPin : relay.pin;
-                int32_t const to = fromHost ? relay.pin : relay.patchPin;
-                SCOPED_TRACE("pin " + std::to_string(from));
-                auto host = vokt::Gui(memory.id);
-                ASSERT_EQ(GuiDatatype(host, from), relay.datatype);
-                ASSERT_EQ(GuiDatatype(host, to), relay.datatype);
-                Bytes const value = SomeValue(relay.datatype);
-                host.setRaw(from, value);
-                ASSERT_EQ(host.transmits().size(), 1u);
-                EXPECT_EQ(host.transmits()[0].pin, to);
-                EXPECT_EQ(host.transmits()[0].bytes, value);
-                // Given again, the value is already on the partner: nothing more is sent.
-                host.setRaw(from, value);
-                EXPECT_EQ(host.transmits().size(), 1u);
-                covered[size_t(from)] = true;
-            }
+            patcht::ExpectRelay(memory.id, relay);
+            covered[size_t(relay.patchPin)] = covered[size_t(relay.pin)] = true;
         }
         // Every pin but the text and blob memories' clear input is a relay.
-        for (int32_t pin = 0; pin < memory.pinCount; ++pin) {
-            bool isClear = memory.id == L"VokMemoryString" || memory.id == L"VokMemoryBlob"
-                               ? pin == SemPatchMemorySBGui<MpBlob>::kClear
-                               : false;
-            EXPECT_EQ(covered[size_t(pin)], !isClear) << "pin " << pin;
-        }
+        for (int32_t pin = 0; pin < memory.pinCount; ++pin)
+            EXPECT_EQ(covered[size_t(pin)], pin != memory.clear) << "pin " << pin;
     }
 }
 

@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "platform/gmpi/gui_base.h"
 #include "platform/host/gui_host.h"
 #include "platform/host/host_services.h"
+#include "support/hosts.h"
 
 namespace patcht {
 
@@ -63,6 +65,35 @@ inline Bytes SomeValue(int32_t datatype, int seed = 1) {
         case gmpi::MP_STRING: return vok::host::EncodeValue(std::wstring(L"text ") + std::to_wstring(seed));
         case gmpi::MP_BLOB: return Bytes{1, 2, 3, static_cast<unsigned char>(seed)};
         default: ADD_FAILURE() << "no value for data type " << datatype; return {};
+    }
+}
+
+// A pin on the host side and its partner of the same role and type on the module side.
+struct Relay {
+    int32_t patchPin;
+    int32_t pin;
+    int32_t datatype;
+};
+
+// On a fresh part for each direction: a value given to one pin of the relay is sent on its
+// partner and nowhere else (but on the pin alsoSent, when given), and given again sends nothing.
+inline void ExpectRelay(std::wstring_view id, Relay relay, int32_t alsoSent = -1) {
+    for (bool fromHost : {true, false}) {
+        int32_t const from = fromHost ? relay.patchPin : relay.pin;
+        int32_t const to = fromHost ? relay.pin : relay.patchPin;
+        SCOPED_TRACE("pin " + std::to_string(from));
+        auto host = vokt::Gui(id);
+        ASSERT_EQ(GuiDatatype(host, from), relay.datatype);
+        ASSERT_EQ(GuiDatatype(host, to), relay.datatype);
+        Bytes const value = SomeValue(relay.datatype);
+        host.setRaw(from, value);
+        ASSERT_FALSE(host.transmits().empty());
+        EXPECT_EQ(host.transmits()[0].pin, to);
+        EXPECT_EQ(host.transmits()[0].bytes, value);
+        size_t const sent = host.transmits().size();
+        for (size_t k = 1; k < sent; ++k) EXPECT_EQ(host.transmits()[k].pin, alsoSent);
+        host.setRaw(from, value);
+        EXPECT_EQ(host.transmits().size(), sent);
     }
 }
 
