@@ -35,8 +35,8 @@ public:
     enum_entry ItemAt(int32_t position) const;
 
 private:
-    // Reads the item whose text starts at next in text into current (after an item with value
-    // previous), and moves next past it.
+    // Reads the item whose text starts at next in text into current, whose value holds the id
+    // of the item before, and moves next past it.
     static void readItem(std::wstring_view text, size_t& next, enum_entry& current);
 
     std::wstring text_;
