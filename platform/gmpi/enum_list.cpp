@@ -84,7 +84,7 @@ void it_enum_list::First() {
         current_ = enum_entry{};
         return;
     }
-    readItem();
+    readItem(text_, next_, current_);
     current_.index = 0;
 }
 
@@ -108,26 +108,26 @@ void it_enum_list::Next() {
         current_ = enum_entry{};
         return;
     }
-    readItem();
+    readItem(text_, next_, current_);
     current_.index = position;
 }
 
-void it_enum_list::readItem() {
-    std::wstring_view rest = std::wstring_view(text_).substr(next_);
+void it_enum_list::readItem(std::wstring_view text, size_t& next, enum_entry& current) {
+    std::wstring_view rest = text.substr(next);
     size_t comma = rest.find(L',');
     std::wstring_view item = rest.substr(0, comma);
-    next_ = comma == std::wstring_view::npos ? text_.size() + 1 : next_ + comma + 1;
+    next = comma == std::wstring_view::npos ? text.size() + 1 : next + comma + 1;
 
     item = trim(item);
     int64_t id = 0;
     size_t equals = item.rfind(L'=');
     if (equals != std::wstring_view::npos && parseInteger(item.substr(equals + 1), id)) {
-        current_.value = int32_t(id);
+        current.value = int32_t(id);
         item = trim(item.substr(0, equals));
     } else {
-        current_.value = nextId(current_.value);
+        current.value = nextId(current.value);
     }
-    current_.text.assign(item);
+    current.text.assign(item);
 }
 
 int32_t it_enum_list::size() const {
@@ -136,4 +136,25 @@ int32_t it_enum_list::size() const {
     int32_t count = 0;
     for (walker.First(); !walker.IsDone(); walker.Next()) ++count;
     return count;
+}
+
+it_enum_list::enum_entry it_enum_list::ItemAt(int32_t position) const {
+    if (position < 0) return {};
+    if (isRange_) {
+        // 64 bits: lo + position never overflows, and the item exists while it stays within hi.
+        int64_t id = rangeLo_ + int64_t(position);
+        if (id > rangeHi_) return {};
+        return enum_entry{position, int32_t(id), decimal(id)};
+    }
+    if (trim(text_).empty()) return {};
+    // Ids follow from the items before, so a plain list is read from its first item.
+    enum_entry item;
+    item.value = -1;  // so that the first item without "=" takes 0
+    size_t next = 0;
+    for (int64_t k = 0; k <= position; ++k) {
+        if (next > text_.size()) return {};
+        readItem(text_, next, item);
+    }
+    item.index = position;
+    return item;
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 class it_enum_list {
 public:
@@ -28,9 +29,15 @@ public:
     enum_entry const* CurrentItem() const { return &current_; }
     // The number of items.
     int32_t size() const;
+    // The item at a position from 0, as the walk yields it there (index -1 when the list has no
+    // such item). A range answers at once, whatever the position; a plain list reads its text up
+    // to that item.
+    enum_entry ItemAt(int32_t position) const;
 
 private:
-    void readItem();  // the item that starts at next_, or done
+    // Reads the item whose text starts at next in text into current, whose value holds the id
+    // of the item before, and moves next past it.
+    static void readItem(std::wstring_view text, size_t& next, enum_entry& current);
 
     std::wstring text_;
     bool isRange_ = false;

@@ -5,11 +5,29 @@
 
 #include <cstdint>
 #include <string>
+#include <type_traits>
 
 #include "platform/gmpi/blob.h"
 #include "platform/gmpi/pin_traits.h"
 
 class GuiPinOwner;
+
+namespace gmpi {
+
+// The change test of GUI pins: the value type's own, except that a float NaN counts as unchanged
+// when the pin already holds a NaN (+0 and -0 stay equal). Two GUI pins that relay to each other
+// without a busy flag rely on it: a value that comes back to a pin holding it sends nothing, so
+// every echo ends, a NaN's too.
+template <typename T>
+bool GuiValueUnchanged(T const& held, T const& value) {
+    if constexpr (std::is_same_v<T, float>) {
+        return held == value || (held != held && value != value);
+    } else {
+        return PinTraits<T>::equal(held, value);
+    }
+}
+
+}  // namespace gmpi
 
 class MpGuiPinBase {
 public:
@@ -51,14 +69,14 @@ public:
     T const& getValue() const { return value_; }
     operator T const&() const { return value_; }
 
-    // Stores the value and transmits it only when it differs (float by IEEE equality, so a NaN is
-    // always sent; text and blob by length and content). Never runs the module's own handler.
+    // Stores the value and transmits it only when it differs (float by value, a NaN equal to a
+    // NaN; text and blob by length and content). Never runs the module's own handler.
     MpGuiPin& operator=(T const& value) {
         setValue(value);
         return *this;
     }
     void setValue(T const& value) {
-        if (Traits::equal(value_, value)) return;
+        if (gmpi::GuiValueUnchanged(value_, value)) return;
         value_ = value;
         sendPinUpdate();
     }
@@ -67,7 +85,7 @@ public:
 
     bool set(int32_t, int32_t size, void const* data) override {
         T value = Traits::zero();
-        if (!Traits::decode(data, size, value) || Traits::equal(value_, value)) return false;
+        if (!Traits::decode(data, size, value) || gmpi::GuiValueUnchanged(value_, value)) return false;
         value_ = std::move(value);
         return true;
     }

@@ -73,7 +73,10 @@ TEST(GuiBase, EveryDeliveryRunsTheHandlerButOnlyChangesStore) {
     EXPECT_TRUE(probe.F.set(0, 4, "\0\0\x80\x3f") /* 1.0f */);
     EXPECT_FALSE(probe.F.set(0, 4, "\0\0\x80\x3f"));
     EXPECT_TRUE(probe.F.set(0, 4, "\0\0\xc0\x7f") /* NaN */);
-    EXPECT_TRUE(probe.F.set(0, 4, "\0\0\xc0\x7f"));  // a NaN never equals
+    EXPECT_FALSE(probe.F.set(0, 4, "\0\0\xc0\x7f"));  // a NaN on a pin holding a NaN: unchanged
+    EXPECT_FALSE(probe.F.set(0, 4, "\x01\0\xc0\xff"));  // whatever its payload and sign
+    EXPECT_TRUE(probe.F.set(0, 4, "\0\0\0\x80") /* -0 */);
+    EXPECT_FALSE(probe.F.set(0, 4, "\0\0\0\0"));  // +0 equals -0
     host.set(1, 3);
     host.set(1, 3);
     EXPECT_EQ(probe.log, (std::vector<std::string>{"I 3", "I 3"}));
@@ -100,7 +103,8 @@ TEST(GuiBase, AssigningTransmitsChangesOnlyAndNeverRunsTheOwnHandler) {
     probe.F = 2.0f;
     probe.F = 2.0f;
     probe.F = kNaN;
-    probe.F = kNaN;
+    probe.F = kNaN;   // a NaN again: unchanged, nothing sent
+    probe.F = -kNaN;
     probe.T = L"ab";
     probe.T = L"ab";
     probe.T = L"abc";
@@ -113,16 +117,16 @@ TEST(GuiBase, AssigningTransmitsChangesOnlyAndNeverRunsTheOwnHandler) {
     EXPECT_TRUE(probe.log.empty());
 
     std::vector<float> floats = host.transmitted<float>(0);
-    ASSERT_EQ(floats.size(), 3u);
+    ASSERT_EQ(floats.size(), 2u);
     EXPECT_EQ(floats[0], 2.0f);
-    EXPECT_TRUE(std::isnan(floats[1]) && std::isnan(floats[2]));
+    EXPECT_TRUE(std::isnan(floats[1]));
     EXPECT_EQ(host.transmitted<std::wstring>(3),
               (std::vector<std::wstring>{L"ab", L"abc", std::wstring(L"ab\0c", 4)}));
     EXPECT_EQ(host.transmitted<MpBlob>(4).size(), 2u);
     EXPECT_TRUE(host.transmits(2).empty());
     for (auto const& t : host.transmits()) EXPECT_EQ(t.voice, 0);
     probe.F.sendPinUpdate();  // the explicit send ignores the change test
-    EXPECT_EQ(host.transmits(0).size(), 4u);
+    EXPECT_EQ(host.transmits(0).size(), 3u);
     EXPECT_TRUE(host.errors().empty());
 }
 
@@ -174,6 +178,35 @@ TEST(GuiBase, BusyFlagsSurviveTheEchoAndTheHostStopsARunawayLoop) {
     runaway.set(0, 1);
     EXPECT_FALSE(runaway.errors().empty());  // stopped by the host's depth limit
     EXPECT_LE(runaway.transmits().size(), 40u);
+}
+
+// Two float pins that relay to each other, the host echoing every value: a NaN ends like any
+// other value, at the pin that already holds it.
+class FloatPair : public MpGuiBase {
+public:
+    explicit FloatPair(gmpi::IMpUnknown* host) : MpGuiBase(host) {
+        initializePin(0, A, &FloatPair::onA);
+        initializePin(1, B, &FloatPair::onB);
+    }
+    void onA() { B = A.getValue(); }
+    void onB() { A = B.getValue(); }
+    MpGuiPin<float> A;
+    MpGuiPin<float> B;
+};
+
+TEST(GuiBase, RelayedNaNsEndUnderAnEchoingHost) {
+    GuiHostOptions options;
+    options.echo = true;
+    GuiHost host(new FloatPair(nullptr), options);
+    host.set(0, kNaN);
+    host.set(1, kNaN);
+    host.set(0, -0.0f);
+    std::vector<float> relayed = host.transmitted<float>(1);
+    ASSERT_EQ(relayed.size(), 2u);  // the NaN once, then -0
+    EXPECT_TRUE(std::isnan(relayed[0]));
+    EXPECT_TRUE(relayed[1] == 0.0f && std::signbit(relayed[1]));
+    EXPECT_TRUE(host.transmits(0).empty());
+    EXPECT_TRUE(host.errors().empty());  // no echo loop
 }
 
 TEST(GuiBase, TransmitsForIndicesWithoutPinsAndTheHostsChecks) {
