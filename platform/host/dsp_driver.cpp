@@ -147,6 +147,7 @@ int64_t DspDriver::timeFor(int64_t at) {
 }
 
 void DspDriver::schedule(int64_t time, int32_t type, int32_t pin, Bytes bytes) {
+    queueSorted_ = queueSorted_ && (queue_.size() == queueHead_ || queue_.back().time <= time);
     queue_.push_back(Scheduled{time, order_++, type, pin, std::move(bytes)});
 }
 
@@ -230,12 +231,24 @@ void DspDriver::fillInput(int32_t pin, float* buffer, int64_t start, int32_t len
     }
 }
 
+// The queue is sorted by time (events of one time in the order they were scheduled) only when
+// something was added since, and taken from the front without moving what stays.
 std::vector<DspDriver::Scheduled> DspDriver::takeEventsBefore(int64_t end) {
-    std::stable_sort(queue_.begin(), queue_.end(),
-                     [](Scheduled const& a, Scheduled const& b) { return a.time < b.time; });
-    auto split = std::partition_point(queue_.begin(), queue_.end(), [end](Scheduled const& e) { return e.time < end; });
-    std::vector<Scheduled> due(std::make_move_iterator(queue_.begin()), std::make_move_iterator(split));
-    queue_.erase(queue_.begin(), split);
+    auto first = queue_.begin() + std::ptrdiff_t(queueHead_);
+    if (!queueSorted_) {
+        std::stable_sort(first, queue_.end(), [](Scheduled const& a, Scheduled const& b) { return a.time < b.time; });
+        queueSorted_ = true;
+    }
+    auto split = std::partition_point(first, queue_.end(), [end](Scheduled const& e) { return e.time < end; });
+    std::vector<Scheduled> due(std::make_move_iterator(first), std::make_move_iterator(split));
+    queueHead_ = size_t(split - queue_.begin());
+    if (queueHead_ == queue_.size()) {
+        queue_.clear();
+        queueHead_ = 0;
+    } else if (queueHead_ >= 1024 && 2 * queueHead_ >= queue_.size()) {
+        queue_.erase(queue_.begin(), queue_.begin() + std::ptrdiff_t(queueHead_));
+        queueHead_ = 0;
+    }
     return due;
 }
 

@@ -185,7 +185,9 @@ private:
     std::map<int32_t, std::vector<float>> buffers_;
     std::map<int32_t, std::map<int64_t, Source>> sources_;
     std::map<int32_t, bool> streaming_;            // audio outputs' states as last set
-    std::vector<Scheduled> queue_;
+    std::vector<Scheduled> queue_;  // events from queueHead_ on are still to come
+    size_t queueHead_ = 0;
+    bool queueSorted_ = true;
     int64_t order_ = 0;
     int64_t now_ = 0;
     int64_t block_ = 0;

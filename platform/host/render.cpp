@@ -106,9 +106,14 @@ std::optional<File> FileOf(std::string const& path) {
     return File(text);
 }
 
+struct CloseFile {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FilePtr = std::unique_ptr<std::FILE, CloseFile>;
+
 // A whole file of at most kMaxPinFileBytes; an error text, or empty.
 std::string ReadPinFile(std::string const& path, Bytes& bytes) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    FilePtr file(std::fopen(path.c_str(), "rb"));
     if (path.empty() || !file) return "cannot open the file \"" + path + "\"";
     bytes.clear();
     unsigned char chunk[65536];
@@ -303,9 +308,13 @@ std::vector<std::string> Distinct(std::vector<std::string> const& texts) {
     return out;
 }
 
+// Whether two paths name one file, also one that is not there yet.
 bool SamePath(std::string const& a, std::string const& b) {
     std::error_code ignored;
-    return a == b || std::filesystem::equivalent(a, b, ignored);
+    if (std::filesystem::equivalent(a, b, ignored)) return true;
+    std::error_code failedA, failedB;
+    auto const fullA = std::filesystem::weakly_canonical(a, failedA), fullB = std::filesystem::weakly_canonical(b, failedB);
+    return a == b || (!failedA && !failedB && fullA == fullB);
 }
 
 }  // namespace
@@ -435,7 +444,7 @@ RenderResult Render(FactoryEntry entry, RenderRequest const& request) {
     RefPtr<Stream> stream = outputTempFile ? FileStream::CreateOutputStream(*outputTempFile) : nullptr;
     if (!stream) return fail("cannot create " + request.output);
     WriterPtr writer(outFormat->CreateWriter(stream.Get()));
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> report(nullptr, &std::fclose);
+    FilePtr report;
     auto failWriting = [&](std::string message) {
         writer.reset();
         stream = nullptr;

@@ -546,6 +546,7 @@ TEST(Render, BadCommandLinesAreRefusedWithoutLeavingAFile) {
         {"report without name", {follower, "--out", out, "--frames", "10", "--report"}, 2},
         {"report is the output", {follower, "--out", out, "--frames", "10", "--report", out}, 1},
         {"report is the input", {follower, "--in", mono, "--out", out, "--report", mono}, 1},
+        {"report is the output spelt otherwise", {follower, "--out", out, "--frames", "10", "--report", dir.str() + "/./out.wav"}, 1},
         {"report folder missing", {follower, "--out", out, "--frames", "10", "--report", dir.file("no/r.tsv")}, 1},
         {"report fails late", {follower, "--out", out, "--format", "s8", "--frames", "10", "--report", report}, 1},
         {"blob for a float pin", {follower, "--out", out, "--pin", "1=@" + mono, "--frames", "10"}, 1},
