@@ -13,6 +13,8 @@
 #include <optional>
 #include <string_view>
 
+#include "foundation/audiofile/aifffile.h"
+#include "foundation/audiofile/aufile.h"
 #include "foundation/audiofile/wavfile.h"
 #include "foundation/numeric.h"
 #include "platform/host/dsp_driver.h"
@@ -456,11 +458,13 @@ RenderResult Render(FactoryEntry entry, RenderRequest const& request) {
     };
     if (!writer) return failWriting(request.output + ": " + ErrorText(outFormat->GetError(), "cannot be written"));
     auto* wave = dynamic_cast<WaveFileWriter*>(writer.get());
-    if ((request.extensible || request.dither) && wave == nullptr)
-        return failWriting("--extensible and --dither need a WAV output file");
+    auto* aiff = dynamic_cast<AiffFileWriter*>(writer.get());
+    auto* au = dynamic_cast<AuFileWriter*>(writer.get());
+    if (request.extensible && wave == nullptr) return failWriting("--extensible needs a WAV output file");
     bool const ready = writer->SetSampleFormat(request.sampleFormat) && writer->SetNumChannels(outChannels) &&
-                       writer->SetSampleRate(rate) && (!wave || (wave->SetExtensible(request.extensible) &&
-                                                                  wave->SetDither(request.dither))) &&
+                       writer->SetSampleRate(rate) && (!wave || wave->SetExtensible(request.extensible)) &&
+                       (!request.dither || (wave && wave->SetDither(true)) || (aiff && aiff->SetDither(true)) ||
+                        (au && au->SetDither(true))) &&
                        writer->WriteStart();
     if (!ready) return failWriting(request.output + ": " + ErrorText(writer->GetError(), "cannot be written"));
     if (!reportTemp.empty()) {

@@ -118,6 +118,37 @@ TEST(Render, OtherSampleFormatsAndLayoutsOpenInTheJudge) {
     }
 }
 
+TEST(Render, OutputsInEveryFormatOpenInTheJudge) {
+    vokt::TempDir dir;
+    struct Case {
+        char const* name;
+        std::vector<std::string> words;
+        int format;
+    };
+    std::vector<Case> const cases = {
+        {"out.aif", {"--format", "pcm16", "--dither"}, SF_FORMAT_AIFF | SF_FORMAT_PCM_16},
+        {"out.aiff", {"--format", "float"}, SF_FORMAT_AIFF | SF_FORMAT_FLOAT},
+        {"out.au", {"--format", "pcm24", "--dither"}, SF_FORMAT_AU | SF_FORMAT_PCM_24},
+        {"out.AU", {"--format", "ulaw"}, SF_FORMAT_AU | SF_FORMAT_ULAW},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string const out = dir.file(c.name);
+        std::vector<std::string> words{"VokEnvelopeFollower", "--out", out, "--rate", "8000", "--seconds", "0.25"};
+        words.insert(words.end(), c.words.begin(), c.words.end());
+        ASSERT_EQ(vokt::run(renderCommand(words)).status, 0);
+        Judged const j = judge(out);
+        ASSERT_TRUE(j.opened);
+        EXPECT_EQ(j.info.format, c.format);
+        EXPECT_EQ(j.info.samplerate, 8000);
+        EXPECT_EQ(j.info.frames, 2000);
+        for (float s : j.samples) ASSERT_NEAR(s, 0.001f, 0.0002f);
+    }
+    // Only WAV has the extensible layout.
+    EXPECT_EQ(vokt::run(renderCommand({"VokEnvelopeFollower", "--out", dir.file("x.au"), "--frames", "10", "--extensible"})).status, 1);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("x.au")));
+}
+
 TEST(Render, EveryInputFormatSoxMakesRendersTheSameFileAsTheSameAudioInWav) {
     VOKT_REQUIRE_TOOL("sox");
     vokt::TempDir dir;
