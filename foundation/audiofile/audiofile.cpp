@@ -1,5 +1,9 @@
 #include "foundation/audiofile/audiofile.h"
 
+#include "foundation/audiofile/aifffile.h"
+#include "foundation/audiofile/aufile.h"
+#include "foundation/audiofile/wavfile.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -66,7 +70,10 @@ bool AcceptWriterStream(AudioFileErrorText& error, char const* prefix, Stream* s
 }
 
 AudioFileReader* OpenAudioFileReader(AudioFileFormat* format, File const& file, String* error) {
-    if (!format) return nullptr;
+    if (!format) {
+        if (error) *error = "Unsupported file type.";
+        return nullptr;
+    }
     FileStream* stream = FileStream::CreateInputStream(file);
     if (!stream) {
         if (error) *error = "Unable to open file.";
@@ -74,7 +81,11 @@ AudioFileReader* OpenAudioFileReader(AudioFileFormat* format, File const& file, 
     }
     stream->AddRef();
     AudioFileReader* reader = format->CreateReader(stream);
-    if (!reader && error) *error = format->GetError();
+    if (!reader && error) {
+        *error = format->GetError();
+        // A few header failures leave the format's text empty: never fail without a text.
+        if (error->IsEmpty()) *error = "Unable to read file.";
+    }
     // The reader keeps its own reference until its Release.
     stream->Release();
     return reader;
@@ -93,6 +104,31 @@ AudioFileFormat* AudioFileManager::FindFormatFromFileExtension(String const& ext
     for (AudioFileFormat* format : m_formats)
         if (format && format->HasExtension(ext)) return format;
     return nullptr;
+}
+
+AudioFileReader* AudioFileManager::OpenReader(File const& file, String* error) const {
+    if (!file.ExistsAsFile()) {
+        if (error) *error = "File not found!";
+        return nullptr;
+    }
+    return OpenAudioFileReader(FindFormatFromFileExtension(file.GetFileExtension()), file, error);
+}
+
+RefPtr<AudioFileManager> AudioFileManager::CreateStandard() {
+    RefPtr<AudioFileManager> manager = new AudioFileManager;
+    manager->AddFormat(new WaveFileFormat);
+    manager->AddFormat(new AiffFileFormat);
+    manager->AddFormat(new AuFileFormat);
+    return manager;
+}
+
+AudioFileManager const& StandardAudioFormats() {
+    static RefPtr<AudioFileManager> const formats = AudioFileManager::CreateStandard();
+    return *formats.Get();
+}
+
+AudioFileReader* OpenAudioFile(File const& file, String* error) {
+    return StandardAudioFormats().OpenReader(file, error);
 }
 
 // ---------------------------------------------------------------------------------------

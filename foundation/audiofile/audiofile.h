@@ -4,7 +4,8 @@
 //                          extensions, creates readers and writers on a vok::Stream.
 //   vok::AudioFileReader   delivers interleaved float frames (full scale 1.0).
 //   vok::AudioFileWriter   takes interleaved float frames.
-//   vok::AudioFileManager  a reference-counted registry that picks a format by extension.
+//   vok::AudioFileManager  a reference-counted registry that picks a format by extension;
+//                          the standard one holds WAV, AIFF and AU and opens files by path.
 //   vok::AudioFileErrorText the process-wide last-error text of one format.
 //   vok::SampleFrameReader the frame position over a file's sample data: the ReadFrames and
 //                          SeekFrames that every reader answers with.
@@ -141,7 +142,8 @@ bool AcceptWriterStream(AudioFileErrorText& error, char const* prefix, Stream* s
 
 // Opens a file for reading with a format: an input stream on the file, then the format's
 // reader on it (the reader keeps its own reference to the stream). Null on failure, with
-// *error (when given) set to "Unable to open file." or to the format's error text.
+// *error (when given) set to "Unsupported file type." (no format), "Unable to open file." or
+// the format's error text ("Unable to read file." when the format left it empty).
 AudioFileReader* OpenAudioFileReader(AudioFileFormat* format, File const& file, String* error = nullptr);
 
 // ---------------------------------------------------------------------------------------
@@ -161,9 +163,25 @@ public:
     // The first registered format whose HasExtension(ext) is true; null when none is.
     AudioFileFormat* FindFormatFromFileExtension(String const& ext) const;
 
+    // Opens a file by its extension, as the modules do: "File not found!" when no file is
+    // there, "Unsupported file type." when no format knows the extension, else as
+    // OpenAudioFileReader. Null on failure, with *error (when given) set.
+    AudioFileReader* OpenReader(File const& file, String* error = nullptr) const;
+
+    // A new registry holding every format the bundle reads and writes: WAV, AIFF (AIFC too)
+    // and AU, in that order.
+    static RefPtr<AudioFileManager> CreateStandard();
+
 private:
     PtrArray<AudioFileFormat> m_formats;
 };
+
+// The standard registry (AudioFileManager::CreateStandard), made once on first use from any
+// thread and kept for the life of the process; its formats are stateless and may be shared.
+AudioFileManager const& StandardAudioFormats();
+
+// Opens a file by its extension through the standard registry (AudioFileManager::OpenReader).
+AudioFileReader* OpenAudioFile(File const& file, String* error = nullptr);
 
 // ---------------------------------------------------------------------------------------
 // A read-only view of a stream through a read-ahead buffer, for the readers: the header

@@ -1,30 +1,45 @@
 #include "platform/host/render.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <limits>
 #include <map>
 #include <memory>
 #include <optional>
+#include <string_view>
 
+#include "foundation/audiofile/aifffile.h"
+#include "foundation/audiofile/aufile.h"
 #include "foundation/audiofile/wavfile.h"
 #include "foundation/numeric.h"
-#include "platform/gmpi/audio_host.h"
-#include "platform/gmpi/plugin.h"
+#include "platform/host/dsp_driver.h"
+#include "platform/host/midi_list.h"
 
 namespace vok::host {
 
 char const* const kRenderUsage =
-    "usage: vokhost render MODULE --out FILE [--in FILE] [--pin INDEX=VALUE]... [--rate HZ]\n"
-    "                      [--frames N | --seconds S] [--block N] [--format NAME] [--extensible]\n"
-    "                      [--dither] [--bundle PATH]\n"
+    "usage: vokhost render MODULE --out FILE [--in FILE] [--pin INDEX=VALUE]... [--report FILE]\n"
+    "                      [--rate HZ] [--frames N | --seconds S] [--block N] [--format NAME]\n"
+    "                      [--extensible] [--dither] [--bundle PATH]\n"
     "  render   run one DSP part offline: the input file's channels feed its audio inputs in pin\n"
     "           order (skipping those given with --pin), its audio outputs become the channels of\n"
-    "           the output file\n"
+    "           the output file; files are WAV, AIFF/AIFC or AU by their extension (.wav, .wave,\n"
+    "           .aif, .aiff, .au)\n"
     "  --pin    a fixed value for an input pin: a number, an integer, 0/1/true/false or a text,\n"
-    "           by the pin's type; for an audio input, a constant\n"
+    "           by the pin's type; for an audio input, a constant. INDEX=@FILE: a blob pin takes\n"
+    "           the file's bytes, a MIDI pin plays the file as a MIDI list, a text pin reads its\n"
+    "           text from it (@@ starts a text with @). A MIDI list has one message a line,\n"
+    "           TIME BYTES: TIME a frame number or seconds with an s (0.5s), BYTES hexadecimal,\n"
+    "           a status and its data bytes (90 3C 64; F0 ... F7); # starts a comment; the\n"
+    "           lines need not be in time order\n"
+    "  --report a tab-separated line per block: block, start, frames, called (0: the part\n"
+    "           slept through it), sleep (1: the part asks to sleep), then outN per audio output\n"
+    "           N (1: streaming at the block's end), under a header line of those names\n"
     "  --frames, --seconds   the length (default: the input file's)\n"
     "  --rate   the sample rate without an input file (default 44100)\n"
     "  --block  the block size, 1 to 8192 (default 256)\n"
@@ -93,8 +108,32 @@ std::optional<File> FileOf(std::string const& path) {
     return File(text);
 }
 
+struct CloseFile {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FilePtr = std::unique_ptr<std::FILE, CloseFile>;
+
+// A whole file of at most kMaxPinFileBytes; an error text, or empty.
+std::string ReadPinFile(std::string const& path, Bytes& bytes) {
+    FilePtr file(std::fopen(path.c_str(), "rb"));
+    if (path.empty() || !file) return "cannot open the file \"" + path + "\"";
+    bytes.clear();
+    unsigned char chunk[65536];
+    for (;;) {
+        size_t const n = std::fread(chunk, 1, sizeof chunk, file.get());
+        if (int64_t(bytes.size() + n) > kMaxPinFileBytes)
+            return "the file \"" + path + "\" is larger than " + std::to_string(kMaxPinFileBytes >> 20) + " MiB";
+        bytes.insert(bytes.end(), chunk, chunk + n);
+        if (n < sizeof chunk) break;
+    }
+    if (std::ferror(file.get())) return "cannot read the file \"" + path + "\"";
+    return {};
+}
+
 // The bytes of a --pin value for a pin of the data type; an error text when it does not fit.
+// MIDI inputs are planned apart (PlanMidi).
 std::string PinValueBytes(int32_t datatype, std::string const& text, Bytes& bytes) {
+    bool const fromFile = text.size() > 1 && text[0] == '@' && text[1] != '@';
     switch (datatype) {
         case gmpi::MP_FLOAT32: {
             float v = 0;
@@ -114,13 +153,38 @@ std::string PinValueBytes(int32_t datatype, std::string const& text, Bytes& byte
             bytes = EncodeValue(text == "1" || text == "true");
             return {};
         case gmpi::MP_STRING: {
-            std::optional<std::wstring> wide = FromUtf8(text);
-            if (!wide) return "needs UTF-8 text";
+            std::string utf8 = text.size() > 1 && text[0] == '@' && text[1] == '@' ? text.substr(1) : text;
+            if (fromFile) {
+                Bytes content;
+                std::string problem = ReadPinFile(text.substr(1), content);
+                if (!problem.empty()) return "(text): " + problem;
+                utf8.assign(content.begin(), content.end());
+            }
+            std::optional<std::wstring> wide = FromUtf8(utf8);
+            if (!wide) return fromFile ? "(text): the file \"" + text.substr(1) + "\" is not UTF-8 text" : "needs UTF-8 text";
             bytes = EncodeValue(*wide);
             return {};
         }
-        default: return "cannot be given a value (it carries blobs or MIDI)";
+        case gmpi::MP_BLOB: {
+            if (!fromFile) return "(blob) takes the bytes of a file: --pin INDEX=@FILE";
+            std::string problem = ReadPinFile(text.substr(1), bytes);
+            return problem.empty() ? std::string() : "(blob): " + problem;
+        }
+        default: return "cannot be given a value";
     }
+}
+
+// The messages of a MIDI input: a MIDI list from a file; an error text, or empty.
+std::string PlanMidi(std::string const& text, double sampleRate, std::vector<TimedMidi>& messages) {
+    if (text.size() < 2 || text[0] != '@') return "(MIDI) plays a MIDI list from a file: --pin INDEX=@FILE";
+    std::string const path = text.substr(1);
+    Bytes content;
+    std::string problem = ReadPinFile(path, content);
+    if (problem.empty() &&
+        !ParseMidiList(std::string_view(reinterpret_cast<char const*>(content.data()), content.size()), sampleRate,
+                       messages, problem))
+        problem = path + ", " + problem;
+    return problem.empty() ? std::string() : "(MIDI): " + problem;
 }
 
 struct ReleaseAudioFile {
@@ -132,104 +196,54 @@ struct ReleaseAudioFile {
 using ReaderPtr = std::unique_ptr<AudioFileReader, ReleaseAudioFile>;
 using WriterPtr = std::unique_ptr<AudioFileWriter, ReleaseAudioFile>;
 
-// The host side of one part while it renders: one buffer of the block size per audio pin;
-// what the part sends on its value outputs is not kept. A part that asks to sleep is called
-// on all the same, which a host may always do.
-class RenderHost final : public gmpi::IMpAudioHost {
+// The input file's frames as the driver asks for them: each block once for all its channels,
+// read in order (seeking only when asked for another place).
+class FileFeed {
 public:
-    RenderHost(float sampleRate, int32_t blockSize) : sampleRate_(sampleRate), blockSize_(blockSize) {}
-    ~RenderHost() {
-        if (part_ != nullptr) part_->release();
-    }
-    RenderHost(RenderHost const&) = delete;
-    RenderHost& operator=(RenderHost const&) = delete;
+    FileFeed(AudioFileReader* reader, int32_t channels) : reader_(reader), channels_(channels) {}
 
-    // Makes and opens the part; an error text, or empty.
-    std::string load(FactoryEntry entry, std::wstring const& id) {
-        std::string message;
-        part_ = CreatePart(entry, id, gmpi::MP_KIND_DSP, &message);
-        if (part_ == nullptr) return message;
-        plugin_ = gmpi::QueryInterfaceAs<gmpi::IMpPlugin>(part_, gmpi::MP_IID_AUDIO_PLUGIN);
-        if (plugin_ == nullptr) return "the part is no DSP part";
-        part_->release();  // the query's reference; part_ keeps the first one
-        if (plugin_->setHost(this) != gmpi::MP_OK) return "the part refused its host";
-        giveBuffers();
-        if (plugin_->open() != gmpi::MP_OK) return "the part failed to open";
-        giveBuffers();  // pins declared in open
-        return {};
-    }
-
-    std::map<int32_t, gmpi::PinInfo> const& pins() const { return pins_; }
-    float* buffer(int32_t pin) { return buffers_.at(pin).data(); }
-
-    void process(int32_t frames, std::vector<gmpi::MpEvent> const& events) {
-        plugin_->process(frames, events.data(), int32_t(events.size()));
-    }
-
-    gmpi::ReturnCode queryInterface(gmpi::MpGuid const& iid, void** returnInterface) override {
-        return gmpi::OfferInterface<gmpi::IMpAudioHost>(this, gmpi::MP_IID_AUDIO_HOST, iid, returnInterface);
-    }
-    int32_t addRef() override { return ++refs_; }
-    int32_t release() override { return --refs_; }
-    gmpi::ReturnCode setPin(int32_t, int32_t, int32_t, void const*) override { return gmpi::MP_OK; }
-    gmpi::ReturnCode setPinStreaming(int32_t, int32_t, bool) override { return gmpi::MP_OK; }
-    gmpi::ReturnCode setSleep(bool) override { return gmpi::MP_OK; }
-    float getSampleRate() override { return sampleRate_; }
-    int32_t getBlockSize() override { return blockSize_; }
-    gmpi::ReturnCode getHandle(int32_t& handle) override {
-        handle = 1;
-        return gmpi::MP_OK;
-    }
-    gmpi::ReturnCode getIntFlag(int32_t& flag) override {
-        flag = 0;
-        return gmpi::MP_OK;
-    }
-    // Nothing is connected beyond the pins the part declares: it has no extra pins.
-    gmpi::ReturnCode createPinIterator(gmpi::IMpPinIterator** iterator) override {
-        if (iterator != nullptr) *iterator = nullptr;
-        return gmpi::MP_FAIL;
-    }
-    gmpi::ReturnCode allocateSharedMemory(wchar_t const* name, void** returnPointer, float sampleRate, int32_t size,
-                                          int32_t& needsInitialise) override {
-        return sharedMemory_.allocate(name, sampleRate, size, returnPointer, needsInitialise);
-    }
-    gmpi::ReturnCode resolveFilename(wchar_t const* shortName, int32_t maxChars, wchar_t* returnFullName) override {
-        return ResolveInto(nullptr, shortName, maxChars, returnFullName);
+    AudioSignal channel(int32_t c) {
+        return [this, c](int64_t start, int32_t count, float* out) {
+            float const* frames = read(start, count);
+            for (int32_t k = 0; k < count; ++k) out[k] = frames[size_t(k) * size_t(channels_) + size_t(c)];
+        };
     }
 
 private:
-    void giveBuffers() {
-        for (int32_t i = 0; i < plugin_->getPinSlots(); ++i) {
-            gmpi::PinInfo info{};
-            if (plugin_->getPinInfo(i, &info) != gmpi::MP_OK) continue;
-            pins_[i] = info;
-            if (info.datatype != gmpi::MP_AUDIO || buffers_.count(i)) continue;
-            std::vector<float>& buffer = buffers_[i];
-            buffer.assign(size_t(blockSize_), 0.0f);
-            plugin_->setBuffer(i, buffer.data());
+    float const* read(int64_t start, int32_t count) {
+        if (start == cachedStart_ && count <= cachedCount_) return frames_.data();
+        frames_.resize(size_t(count) * size_t(channels_));
+        if (start != position_ && reader_->SeekFrames(start, Stream::kFromBeginning) != start) {
+            std::fill(frames_.begin(), frames_.end(), 0.0f);  // past the end: silence
+        } else {
+            int64_t const got = reader_->ReadFrames(frames_.data(), count);
+            std::fill(frames_.begin() + got * channels_, frames_.end(), 0.0f);
         }
+        position_ = start + count;
+        cachedStart_ = start;
+        cachedCount_ = count;
+        return frames_.data();
     }
 
-    float sampleRate_;
-    int32_t blockSize_;
-    int32_t refs_ = 1;
-    gmpi::IMpUnknown* part_ = nullptr;
-    gmpi::IMpPlugin* plugin_ = nullptr;
-    std::map<int32_t, gmpi::PinInfo> pins_;
-    std::map<int32_t, std::vector<float>> buffers_;
-    SharedMemoryStore sharedMemory_;
+    AudioFileReader* reader_;
+    int32_t channels_;
+    std::vector<float> frames_;
+    int64_t position_ = 0;
+    int64_t cachedStart_ = -1;
+    int32_t cachedCount_ = 0;
 };
 
-// Where each input gets its signal or value from.
+// Where each input gets its signal, value or messages from.
 struct InputPlan {
-    std::vector<int32_t> fed;                // audio inputs fed by the file's channels, in channel order
-    std::map<int32_t, float> constants;      // audio inputs holding a constant
-    std::map<int32_t, Bytes> values;         // value inputs and their bytes
-    std::vector<int32_t> outputs;            // audio outputs, in pin order
+    std::vector<int32_t> fed;                        // audio inputs fed by the file's channels, in channel order
+    std::map<int32_t, float> constants;              // audio inputs holding a constant
+    std::map<int32_t, Bytes> values;                 // value inputs given a value, and their bytes
+    std::map<int32_t, std::vector<TimedMidi>> midi;  // MIDI inputs and their messages
+    std::vector<int32_t> outputs;                    // audio outputs, in pin order
 };
 
-std::string PlanPins(RenderHost const& host, RenderRequest const& request, int32_t inputChannels, InputPlan& plan) {
-    std::map<int32_t, gmpi::PinInfo> const& pins = host.pins();
+std::string PlanPins(std::map<int32_t, gmpi::PinInfo> const& pins, RenderRequest const& request, int32_t rate,
+                     int32_t inputChannels, InputPlan& plan) {
     std::map<int32_t, std::string> given;
     for (auto const& [pin, text] : request.pins) {
         auto it = pins.find(pin);
@@ -240,43 +254,69 @@ std::string PlanPins(RenderHost const& host, RenderRequest const& request, int32
     std::vector<int32_t> freeAudio;
     for (auto const& [pin, info] : pins) {
         if (info.datatype == gmpi::MP_AUDIO && info.direction == gmpi::MP_OUT) plan.outputs.push_back(pin);
-        if (info.direction != gmpi::MP_IN || info.datatype == gmpi::MP_MIDI) continue;
+        if (info.direction != gmpi::MP_IN) continue;
         auto value = given.find(pin);
         if (info.datatype == gmpi::MP_AUDIO) {
             if (value == given.end()) {
                 freeAudio.push_back(pin);
-                plan.constants[pin] = 0.0f;
                 continue;
             }
             if (!ParseFloat(value->second, plan.constants[pin]))
                 return "pin " + std::to_string(pin) + " (audio) needs a finite number: " + value->second;
             continue;
         }
-        Bytes bytes;  // an input without a value starts at zero (an empty text or blob)
-        if (value != given.end()) {
-            std::string const problem = PinValueBytes(info.datatype, value->second, bytes);
-            if (!problem.empty()) return "pin " + std::to_string(pin) + " " + problem + ": " + value->second;
-        } else if (info.datatype != gmpi::MP_STRING && info.datatype != gmpi::MP_BLOB) {
-            bytes.assign(info.datatype == gmpi::MP_BOOL ? 1 : 4, 0);
-        }
-        plan.values[pin] = std::move(bytes);
+        if (value == given.end()) continue;  // it starts at zero (an empty text or blob, no MIDI)
+        std::string const problem =
+            info.datatype == gmpi::MP_MIDI ? PlanMidi(value->second, rate, plan.midi[pin])
+                                           : PinValueBytes(info.datatype, value->second, plan.values[pin]);
+        if (!problem.empty()) return "pin " + std::to_string(pin) + " " + problem + ": " + value->second;
     }
     if (plan.outputs.empty()) return "the part has no audio output";
     if (inputChannels > int32_t(freeAudio.size()))
         return "the input file has " + std::to_string(inputChannels) + " channels, but only " +
                std::to_string(freeAudio.size()) + " of the part's audio inputs have no --pin value";
     plan.fed.assign(freeAudio.begin(), freeAudio.begin() + inputChannels);
-    for (int32_t pin : plan.fed) plan.constants.erase(pin);
     return {};
-}
-
-// The format of a file by its extension, among those the registry knows.
-AudioFileFormat* FormatOf(AudioFileManager const& formats, File const& file) {
-    return formats.FindFormatFromFileExtension(file.GetFileExtension());
 }
 
 std::string ErrorText(String const& text, char const* otherwise) {
     return text.IsEmpty() ? std::string(otherwise) : std::string(static_cast<char const*>(text));
+}
+
+// The names of the standard formats, for the error on an unknown extension.
+std::string FormatNames() {
+    AudioFileManager const& formats = StandardAudioFormats();
+    std::string names;
+    for (int i = 0; i < formats.GetFormatCount(); ++i)
+        names += (i ? ", " : "") + std::string(static_cast<char const*>(formats.GetFormat(i)->GetFormatName()));
+    return names;
+}
+
+// A name beside the file for writing it before it is renamed into place.
+std::string TemporaryBeside(std::string const& path) { return path + ".vokhost-" + std::to_string(::getpid()); }
+
+// Each text once, in order, at most a few.
+std::vector<std::string> Distinct(std::vector<std::string> const& texts) {
+    constexpr size_t kMost = 20;
+    std::vector<std::string> out;
+    for (std::string const& text : texts)
+        if (std::find(out.begin(), out.end(), text) == out.end()) {
+            if (out.size() == kMost) {
+                out.push_back("(and more)");
+                break;
+            }
+            out.push_back(text);
+        }
+    return out;
+}
+
+// Whether two paths name one file, also one that is not there yet.
+bool SamePath(std::string const& a, std::string const& b) {
+    std::error_code ignored;
+    if (std::filesystem::equivalent(a, b, ignored)) return true;
+    std::error_code failedA, failedB;
+    auto const fullA = std::filesystem::weakly_canonical(a, failedA), fullB = std::filesystem::weakly_canonical(b, failedB);
+    return a == b || (!failedA && !failedB && fullA == fullB);
 }
 
 }  // namespace
@@ -296,9 +336,9 @@ std::string ParseRenderArguments(std::vector<std::string> const& words, RenderRe
             request.extensible = true;
         } else if (word == "--dither") {
             request.dither = true;
-        } else if (word == "--in" || word == "--out") {
+        } else if (word == "--in" || word == "--out" || word == "--report") {
             if (!next(value) || value.empty()) return word + " needs a file name";
-            (word == "--in" ? request.input : request.output) = value;
+            (word == "--in" ? request.input : word == "--out" ? request.output : request.report) = value;
         } else if (word == "--pin") {
             if (!next(value)) return "--pin needs INDEX=VALUE";
             size_t const equals = value.find('=');
@@ -348,23 +388,22 @@ RenderResult Render(FactoryEntry entry, RenderRequest const& request) {
     if (!id) return fail("the module identifier is not UTF-8 text");
     if (request.blockSize < 1 || request.blockSize > kMaxRenderBlock) return fail("the block size is out of range");
 
-    RefPtr<AudioFileManager> formats = new AudioFileManager;
-    formats->AddFormat(new WaveFileFormat);
-
     // The input file sets the rate and, unless given, the length.
     ReaderPtr reader;
     int32_t inputChannels = 0;
     int64_t inputFrames = 0;
     int32_t rate = request.sampleRate > 0 ? request.sampleRate : 44100;
-    std::optional<File> inputFile;
     if (!request.input.empty()) {
-        inputFile = FileOf(request.input);
+        std::optional<File> inputFile = FileOf(request.input);
         if (!inputFile) return fail("cannot use the input path " + request.input);
-        AudioFileFormat* format = FormatOf(*formats, *inputFile);
-        if (format == nullptr) return fail("unsupported input file type: " + request.input);
         String why;
-        reader.reset(OpenAudioFileReader(format, *inputFile, &why));
-        if (!reader) return fail(request.input + ": " + ErrorText(why, "cannot be read"));
+        reader.reset(OpenAudioFile(*inputFile, &why));
+        if (!reader) {
+            std::string text = request.input + ": " + ErrorText(why, "cannot be read");
+            if (StandardAudioFormats().FindFormatFromFileExtension(inputFile->GetFileExtension()) == nullptr)
+                text += " (the formats read are " + FormatNames() + ")";
+            return fail(text);
+        }
         inputChannels = reader->GetNumChannels();
         inputFrames = reader->GetTotalNumFrames();
         if (request.sampleRate > 0 && request.sampleRate != reader->GetSampleRate())
@@ -380,95 +419,119 @@ RenderResult Render(FactoryEntry entry, RenderRequest const& request) {
         frames = inputFrames;
     }
 
-    RenderHost host(float(rate), request.blockSize);
-    std::string const problem = host.load(entry, *id);
-    if (!problem.empty()) return fail("cannot run " + request.module + ": " + problem);
+    DspDriver driver({.sampleRate = float(rate), .blockSize = request.blockSize, .unwrittenOutput = 0.0f});
+    if (!driver.load(entry, *id))
+        return fail("cannot run " + request.module + ": " +
+                    (driver.errors().empty() ? std::string("it cannot be made") : driver.errors().back()));
+    if (driver.openResult() != gmpi::MP_OK) return fail("cannot run " + request.module + ": the part failed to open");
     InputPlan plan;
-    std::string const planProblem = PlanPins(host, request, inputChannels, plan);
+    std::string const planProblem = PlanPins(driver.pins(), request, rate, inputChannels, plan);
     if (!planProblem.empty()) return fail(request.module + ": " + planProblem);
     auto const outChannels = int32_t(plan.outputs.size());
 
-    // The output: checked before the file is made, removed again when the render fails.
+    // The output and the report: checked before they are made, written under temporary names.
     std::optional<File> outputFile = FileOf(request.output);
     if (!outputFile) return fail("cannot use the output path " + request.output);
-    AudioFileFormat* outFormat = FormatOf(*formats, *outputFile);
-    if (outFormat == nullptr) return fail("unsupported output file type (use .wav): " + request.output);
-    std::error_code same;
-    if (!request.input.empty() && std::filesystem::equivalent(request.input, request.output, same))
+    AudioFileFormat* outFormat = StandardAudioFormats().FindFormatFromFileExtension(outputFile->GetFileExtension());
+    if (outFormat == nullptr)
+        return fail("unsupported output file type (the formats written are " + FormatNames() + "): " + request.output);
+    if (!request.input.empty() && SamePath(request.input, request.output))
         return fail("the output file is the input file: " + request.output);
-    RefPtr<Stream> stream = FileStream::CreateOutputStream(*outputFile);
+    if (!request.report.empty() && (SamePath(request.report, request.output) ||
+                                    (!request.input.empty() && SamePath(request.report, request.input))))
+        return fail("the report would replace the input or output file: " + request.report);
+    std::string const outputTemp = TemporaryBeside(request.output);
+    std::string const reportTemp = request.report.empty() ? std::string() : TemporaryBeside(request.report);
+    std::optional<File> const outputTempFile = FileOf(outputTemp);
+    RefPtr<Stream> stream = outputTempFile ? FileStream::CreateOutputStream(*outputTempFile) : nullptr;
     if (!stream) return fail("cannot create " + request.output);
     WriterPtr writer(outFormat->CreateWriter(stream.Get()));
+    FilePtr report;
     auto failWriting = [&](std::string message) {
         writer.reset();
         stream = nullptr;
+        report.reset();
         std::error_code ignored;
-        std::filesystem::remove(request.output, ignored);
+        std::filesystem::remove(outputTemp, ignored);
+        if (!reportTemp.empty()) std::filesystem::remove(reportTemp, ignored);
         return fail(std::move(message));
     };
     if (!writer) return failWriting(request.output + ": " + ErrorText(outFormat->GetError(), "cannot be written"));
     auto* wave = dynamic_cast<WaveFileWriter*>(writer.get());
-    if ((request.extensible || request.dither) && wave == nullptr)
-        return failWriting("--extensible and --dither need a WAV output file");
+    auto* aiff = dynamic_cast<AiffFileWriter*>(writer.get());
+    auto* au = dynamic_cast<AuFileWriter*>(writer.get());
+    if (request.extensible && wave == nullptr) return failWriting("--extensible needs a WAV output file");
     bool const ready = writer->SetSampleFormat(request.sampleFormat) && writer->SetNumChannels(outChannels) &&
-                       writer->SetSampleRate(rate) && (!wave || (wave->SetExtensible(request.extensible) &&
-                                                                  wave->SetDither(request.dither))) &&
+                       writer->SetSampleRate(rate) && (!wave || wave->SetExtensible(request.extensible)) &&
+                       (!request.dither || (wave && wave->SetDither(true)) || (aiff && aiff->SetDither(true)) ||
+                        (au && au->SetDither(true))) &&
                        writer->WriteStart();
     if (!ready) return failWriting(request.output + ": " + ErrorText(writer->GetError(), "cannot be written"));
+    if (!reportTemp.empty()) {
+        report.reset(std::fopen(reportTemp.c_str(), "wb"));
+        if (!report) return failWriting("cannot create the report " + request.report);
+        std::string header = "block\tstart\tframes\tcalled\tsleep";
+        for (int32_t pin : plan.outputs) header += "\tout" + std::to_string(pin);
+        std::fprintf(report.get(), "%s\n", header.c_str());
+    }
 
-    // Blocks: the first carries the start of processing and every input's first value.
-    int32_t const block = request.blockSize;
+    // What the inputs hold: given values and constants from the start, the file's channels
+    // until it ends (then they stop streaming), the MIDI lists' messages at their frames.
+    for (auto const& [pin, bytes] : plan.values) driver.setRaw(pin, bytes, 0);
+    for (auto const& [pin, constant] : plan.constants) driver.setAudio(pin, constant, 0);
+    FileFeed feed(reader.get(), std::max(inputChannels, 1));
     int64_t const fedFrames = std::min(inputFrames, frames);
-    std::vector<float> inFrames(size_t(block) * size_t(std::max(inputChannels, 1)));
-    std::vector<float> outFrames(size_t(block) * size_t(outChannels));
-    std::vector<gmpi::MpEvent> events;
+    for (size_t c = 0; c < plan.fed.size(); ++c) {
+        driver.feedAudio(plan.fed[c], feed.channel(int32_t(c)), 0);
+        if (fedFrames < frames) driver.setAudio(plan.fed[c], 0.0f, fedFrames);
+    }
+    for (auto& [pin, messages] : plan.midi)
+        for (TimedMidi& message : messages)
+            if (message.frame < frames) driver.midi(pin, std::move(message.bytes), message.frame);
+
+    std::vector<float> outFrames(size_t(request.blockSize) * size_t(outChannels));
     for (int64_t done = 0; done < frames;) {
-        auto const n = int32_t(std::min<int64_t>(block, frames - done));
-        events.clear();
-        if (done == 0) {
-            events.push_back(gmpi::MpEvent{0, gmpi::EVENT_GRAPH_START, -1, 0, nullptr});
-            for (auto const& [pin, info] : host.pins()) {
-                if (info.direction != gmpi::MP_IN || info.datatype == gmpi::MP_MIDI) continue;
-                if (info.datatype == gmpi::MP_AUDIO) {
-                    bool const fed = std::find(plan.fed.begin(), plan.fed.end(), pin) != plan.fed.end();
-                    events.push_back(gmpi::MpEvent{
-                        0, fed ? gmpi::EVENT_PIN_STREAMING_START : gmpi::EVENT_PIN_STREAMING_STOP, pin, 0, nullptr});
-                } else {
-                    Bytes const& bytes = plan.values.at(pin);
-                    events.push_back(gmpi::MpEvent{0, gmpi::EVENT_PIN_SET, pin, int32_t(bytes.size()),
-                                                   bytes.empty() ? nullptr : bytes.data()});
-                }
-            }
-        }
-        // The file's channels, then silence from where it ends; there its inputs stop streaming.
-        int64_t const fromFile = std::clamp<int64_t>(fedFrames - done, 0, n);
-        if (fromFile > 0) reader->ReadFrames(inFrames.data(), fromFile);
-        for (size_t c = 0; c < plan.fed.size(); ++c) {
-            float* buffer = host.buffer(plan.fed[c]);
-            for (int64_t k = 0; k < n; ++k) buffer[k] = k < fromFile ? inFrames[size_t(k) * plan.fed.size() + c] : 0.0f;
-        }
-        if (fedFrames >= done && fedFrames < done + n && !plan.fed.empty()) {
-            for (int32_t pin : plan.fed)
-                events.push_back(gmpi::MpEvent{int32_t(fedFrames - done), gmpi::EVENT_PIN_STREAMING_STOP, pin, 0, nullptr});
-        }
-        for (auto const& [pin, constant] : plan.constants) std::fill_n(host.buffer(pin), n, constant);
-
-        host.process(n, events);
-
+        auto const n = int32_t(std::min<int64_t>(request.blockSize, frames - done));
+        int64_t const callsBefore = driver.processCalls();
+        driver.run(n);
         for (int32_t c = 0; c < outChannels; ++c) {
-            float const* buffer = host.buffer(plan.outputs[size_t(c)]);
+            float const* buffer = driver.buffer(plan.outputs[size_t(c)]);
             for (int32_t k = 0; k < n; ++k) outFrames[size_t(k) * size_t(outChannels) + size_t(c)] = buffer[k];
         }
         if (writer->WriteFrames(outFrames.data(), n) != n)
             return failWriting("cannot write " + request.output + " (the disk is full or the file reached its size limit)");
+        if (report) {
+            std::string line = std::to_string(done / request.blockSize) + '\t' + std::to_string(done) + '\t' +
+                               std::to_string(n) + '\t' + (driver.processCalls() > callsBefore ? '1' : '0') + '\t' +
+                               (driver.sleepRequested() ? '1' : '0');
+            for (int32_t pin : plan.outputs) line += driver.isStreaming(pin) ? "\t1" : "\t0";
+            line += '\n';
+            if (std::fwrite(line.data(), 1, line.size(), report.get()) != line.size())
+                return failWriting("cannot write the report " + request.report);
+        }
         done += n;
     }
     if (!writer->WriteEnd()) return failWriting(request.output + ": " + ErrorText(writer->GetError(), "cannot be finished"));
+    writer.reset();
+    stream = nullptr;
+    if (report && std::fclose(report.release()) != 0) return failWriting("cannot write the report " + request.report);
+    std::error_code renamed;
+    std::filesystem::rename(outputTemp, request.output, renamed);
+    if (renamed) return failWriting("cannot put the output in place: " + request.output + ": " + renamed.message());
+    if (!reportTemp.empty()) {
+        std::filesystem::rename(reportTemp, request.report, renamed);
+        if (renamed) {
+            std::error_code ignored;
+            std::filesystem::remove(reportTemp, ignored);
+            return fail("the output is written, but the report cannot be put in place: " + request.report);
+        }
+    }
 
     result.ok = true;
     result.frames = frames;
     result.channels = outChannels;
     result.sampleRate = rate;
+    result.warnings = Distinct(driver.errors());
     return result;
 }
 

@@ -1,7 +1,9 @@
 // vokhost: the command-line host of the module bundle.
 //   vokhost list [--bundle PATH]     prints every registration, "kind<TAB>identifier", one a line
 //   vokhost render MODULE --out FILE [options] [--bundle PATH]
-//                                    runs one DSP part offline into an audio file (render.h)
+//                                    runs one DSP part offline into an audio file, feeding it
+//                                    from audio files, values, files of bytes and MIDI lists,
+//                                    with a per-block report if asked (render.h)
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -34,6 +36,8 @@ int list(vok::host::Bundle const& bundle) {
 
 int render(vok::host::Bundle const& bundle, vok::host::RenderRequest const& request) {
     vok::host::RenderResult const result = vok::host::Render(bundle.entry(), request);
+    for (std::string const& warning : result.warnings)
+        std::fprintf(stderr, "vokhost: warning: %s broke the host protocol: %s\n", request.module.c_str(), warning.c_str());
     if (!result.ok) {
         std::fprintf(stderr, "vokhost: %s\n", result.error.c_str());
         return 1;
