@@ -59,8 +59,20 @@ struct FourBytePinTraits {
     }
 };
 
+// IEEE equality (a NaN never equals, +0 equals -0), worked out on the bits so that it holds
+// whatever the floating-point mode: parts run with denormals counted as zero, under which a plain
+// compare would call a denormal equal to 0 and never send it.
 template <>
-struct PinTraits<float> : FourBytePinTraits<float, MP_FLOAT32> {};
+struct PinTraits<float> : FourBytePinTraits<float, MP_FLOAT32> {
+    static bool equal(float a, float b) {
+        uint32_t x = 0, y = 0;
+        std::memcpy(&x, &a, 4);
+        std::memcpy(&y, &b, 4);
+        auto const isNaN = [](uint32_t bits) { return (bits & 0x7FFFFFFFu) > 0x7F800000u; };
+        if (isNaN(x) || isNaN(y)) return false;
+        return x == y || ((x | y) & 0x7FFFFFFFu) == 0;
+    }
+};
 template <>
 struct PinTraits<int> : FourBytePinTraits<int, MP_INT32> {};
 
