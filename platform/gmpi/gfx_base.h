@@ -20,6 +20,8 @@ namespace gmpi_gui {
 
 class MpGuiGfxBase : public IMpGraphics, public GuiPinOwner {
 public:
+    using ReturnCode = gmpi::ReturnCode;
+
     MpGuiGfxBase() = default;
     ~MpGuiGfxBase() override;
 

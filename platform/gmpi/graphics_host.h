@@ -8,6 +8,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <utility>
 
 #include "platform/gmpi/drawing_types.h"
 #include "platform/gmpi/unknown.h"
@@ -61,6 +63,31 @@ public:
 
 protected:
     ~IMpGraphicsHost() = default;
+};
+
+}  // namespace gmpi_gui
+
+namespace gmpi_gui {
+
+// A completion that runs a function; made with new (one reference, the maker's), handed to
+// showAsync, which takes its own.
+class CompletionCallback final : public ICompletionCallback {
+public:
+    template <class Function>
+    explicit CompletionCallback(Function function) : function_(std::move(function)) {}
+
+    ReturnCode queryInterface(gmpi::MpGuid const& iid, void** returnInterface) override {
+        return gmpi::OfferInterface<ICompletionCallback>(this, MP_IID_COMPLETION_CALLBACK, iid, returnInterface);
+    }
+    int32_t addRef() override { return refs_.add(); }
+    int32_t release() override { return refs_.releaseOwner(this); }
+    void OnComplete(ReturnCode result) override {
+        if (function_) function_(result);
+    }
+
+private:
+    gmpi::RefCount refs_;
+    std::function<void(ReturnCode)> function_;
 };
 
 }  // namespace gmpi_gui
