@@ -26,7 +26,7 @@ macro(vok_find_peers)
   pkg_check_modules(FFTW3 REQUIRED IMPORTED_TARGET fftw3)
   pkg_check_modules(FFTW3F REQUIRED IMPORTED_TARGET fftw3f)
   pkg_check_modules(MUPARSER REQUIRED IMPORTED_TARGET muparser)
-  pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
+  pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo fontconfig)
   set(VOK_PEERS PkgConfig::SNDFILE PkgConfig::FFTW3 PkgConfig::FFTW3F PkgConfig::MUPARSER PkgConfig::CAIRO)
 endmacro()
 

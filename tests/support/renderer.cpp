@@ -1,11 +1,14 @@
 #include "support/renderer.h"
 
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <sstream>
 
 namespace vokt {
@@ -40,9 +43,21 @@ int sideOf(float v) {
     return int(std::min(double(kMaxSide), std::round(double(v))));
 }
 
+// Cairo and fontconfig keep process-wide caches; they are handed back at exit so that the leak
+// checker of the sanitizer build sees only our own allocations.
+void releaseFontCachesAtExit() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        std::atexit([] {
+            cairo_debug_reset_static_data();
+            FcFini();
+        });
+    });
+}
+
 class Painter {
 public:
-    explicit Painter(int depth) : depth_(depth) {}
+    explicit Painter(int depth) : depth_(depth) { releaseFontCachesAtExit(); }
     ~Painter() {
         for (auto& [path, surface] : images_)
             if (surface != nullptr) cairo_surface_destroy(surface);
