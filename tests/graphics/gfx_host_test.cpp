@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
+#include <optional>
 #include <limits>
 #include <thread>
 
@@ -50,6 +52,23 @@ TEST(GfxBase, AnswersWhatAPartDoesNotOverride) {
     // It answers the graphics interface only.
     void* face = nullptr;
     EXPECT_EQ(host.part()->queryInterface(gmpi::MP_IID_GUI_PLUGIN, &face), gmpi::MP_NOSUPPORT);
+}
+
+TEST(GfxHost, ResourcesResolveInUtf8AndFailRatherThanTruncate) {
+    GfxHost host(new Plain(), {.resolver = [](std::wstring const& name) -> std::optional<std::wstring> {
+                                   if (name.empty()) return std::nullopt;
+                                   return L"/skins/" + name;
+                               }});
+    gmpi::IMpUserInterfaceHost* services = host.module<Plain>()->getHost();
+    char buffer[32] = "untouched";
+    EXPECT_EQ(services->resolveResource("caf\xC3\xA9.png", "Image", 32, buffer), gmpi::MP_OK);
+    EXPECT_STREQ(buffer, "/skins/caf\xC3\xA9.png");
+    std::strcpy(buffer, "untouched");
+    EXPECT_EQ(services->resolveResource("caf\xC3\xA9.png", "Image", 16, buffer), gmpi::MP_FAIL);  // needs 17
+    EXPECT_EQ(services->resolveResource("", "Audio", 32, buffer), gmpi::MP_FAIL);
+    EXPECT_STREQ(buffer, "untouched");
+    ASSERT_EQ(host.resourceRequests().size(), 3u);
+    EXPECT_EQ(host.resourceRequests()[2].type, "Audio");
 }
 
 // Follows the pointer while it holds the capture, and edits its text in an entry box.
