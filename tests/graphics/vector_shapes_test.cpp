@@ -91,7 +91,7 @@ TEST(VectorShapes, GradientDirectionsOfBothShapesFromTheOrigin) {
     for (Case const& c : cases) {
         SCOPED_TRACE(c.direction);
         auto host = vokt::Gfx(c.id);
-    Show(host, 100, 50);
+        Show(host, 100, 50);
         host.set(kFillColor1, L"RGB(255,0,0)");
         host.set(kFillColor2, L"RGB(0,255,0)");
         host.set(kOutlineWidth, 4);
@@ -136,7 +136,7 @@ TEST(VectorShapes, OutlineWidthBelowOneCountsAsOne) {
     for (int width : {0, -3, 1}) {
         SCOPED_TRACE(width);
         auto host = vokt::Gfx(kRectangle);
-    Show(host, 20, 10);
+        Show(host, 20, 10);
         host.set(kFillColor1, L"RGB(1,2,3)");
         host.set(kFillColor2, L"RGB(1,2,3)");
         host.set(kOutlineColor, L"RGB(1,2,3)");
@@ -169,7 +169,7 @@ TEST(VectorShapes, SmallRectanglesPassInvertedGeometryOn) {
 TEST(VectorShapes, PressMenuAndVisibility) {
     for (wchar_t const* id : {kRectangle, kEllipse}) {
         auto host = vokt::Gfx(id);
-    Show(host, 30, 30);
+        Show(host, 30, 30);
         host.set(kMenuItems, L"One,Two");
         EXPECT_EQ(host.menu(3, 3).items.size(), 2u);
         EXPECT_EQ(host.choose(1), gmpi::MP_OK);
