@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/gmpi/factory.h"
+#include "platform/gmpi/gfx_base.h"
 #include "platform/gmpi/gui_base.h"
 #include "platform/gmpi/mp_base.h"
 
@@ -60,6 +61,7 @@ constexpr Registration Gui(wchar_t const* id) {
 }
 template <class Part>
 constexpr Registration Graphics(wchar_t const* id) {
+    static_assert(std::is_base_of_v<gmpi_gui::MpGuiGfxBase, Part>, "a graphics part derives from MpGuiGfxBase");
     return {gmpi::MP_KIND_GRAPHICS, id, &CreateWithoutArguments<Part>, DeclaredPinCount<Part>()};
 }
 

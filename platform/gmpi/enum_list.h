@@ -9,6 +9,10 @@
 #include <string>
 #include <string_view>
 
+// The most items a menu or list walks of one list text: a walk stops there, so that a text such
+// as "range 0,2000000000" cannot stall the user-interface thread. The iterator itself walks on.
+inline constexpr int32_t kMaxEnumListWalk = 65536;
+
 class it_enum_list {
 public:
     struct enum_entry {

@@ -36,6 +36,11 @@ public:
     virtual ReturnCode getPinCount(int32_t& count) = 0;
     // As IMpAudioHost::resolveFilename.
     virtual ReturnCode resolveFilename(wchar_t const* shortName, int32_t maxChars, wchar_t* returnFullName) = 0;
+    // The full path of a resource of the patch or skin: a UTF-8 name and a type ("Image",
+    // "Audio", ...) in; MP_OK with the NUL-terminated UTF-8 path in at most maxBytes bytes, else
+    // MP_FAIL with the buffer untouched (also when the path does not fit).
+    virtual ReturnCode resolveResource(char const* resourceName, char const* resourceType, int32_t maxBytes,
+                                       char* returnPath) = 0;
 
 protected:
     ~IMpUserInterfaceHost() = default;

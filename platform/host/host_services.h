@@ -17,6 +17,7 @@
 
 #include "platform/gmpi/factory.h"
 #include "platform/gmpi/pin_traits.h"
+#include "platform/gmpi/utf8.h"
 
 namespace vok::host {
 
@@ -83,7 +84,8 @@ bool FitsDatatype(int32_t datatype) {
            (datatype == gmpi::MP_ENUM && gmpi::PinTraits<T>::datatype == gmpi::MP_INT32);
 }
 
-// UTF-8 of wide text (invalid code points become U+FFFD).
-std::string ToUtf8(std::wstring_view text);
+// UTF-8 of wide text, and back (platform/gmpi/utf8.h: the conversion the modules use too).
+using gmpi::FromUtf8;
+using gmpi::ToUtf8;
 
 }  // namespace vok::host

@@ -18,6 +18,7 @@
 
 #include "catalogue/registration.h"
 #include "platform/gmpi/factory.h"
+#include "platform/gmpi/gfx_base.h"
 #include "platform/gmpi/gui_base.h"
 #include "platform/gmpi/mp_base.h"
 #include "support/support.h"
@@ -217,6 +218,9 @@ TEST(Catalogue, EachPartHasTheBaseOfItsKindAndTheClassOfItsRow) {
             }
             if (registration.kind == gmpi::MP_KIND_GUI) {
                 EXPECT_NE(dynamic_cast<MpGuiBase*>(part.object), nullptr);
+            }
+            if (registration.kind == gmpi::MP_KIND_GRAPHICS) {
+                EXPECT_NE(dynamic_cast<gmpi_gui::MpGuiGfxBase*>(part.object), nullptr);
             }
 
             // The class of the row: exactly for plain classes, by template name otherwise.

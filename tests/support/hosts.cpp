@@ -12,6 +12,10 @@ vok::host::GuiHost Gui(std::wstring_view id, vok::host::GuiHostOptions options) 
     return vok::host::GuiHost(MP_GetFactory, id, std::move(options));
 }
 
+vok::host::GfxHost Gfx(std::wstring_view id, vok::host::GfxHostOptions options) {
+    return vok::host::GfxHost(MP_GetFactory, id, std::move(options));
+}
+
 std::string DescribeProtocolErrors(std::string_view host, std::vector<std::string> const& unexpected,
                                    std::vector<std::string> const& missing) {
     std::string text = std::string(host) + ":";

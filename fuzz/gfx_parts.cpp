@@ -1,0 +1,149 @@
+// Drives every graphics part (kind 2) of the bundle from bytes: pin values of every type (NaN and
+// huge numbers included), layouts from 0 to huge, renders, pointer events anywhere, menus with and
+// without a sink, choices, tooltips, entry-box completions; and reads the bytes as a PNG header.
+// Nothing may crash, trip a sanitizer or hang, and no part may send NaN on a float pin.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "platform/gmpi/factory.h"
+#include "platform/gmpi/gfx_base.h"
+#include "platform/gmpi/png_header.h"
+#include "platform/host/gfx_host.h"
+
+namespace {
+
+class Bytes {
+public:
+    Bytes(uint8_t const* data, size_t size) : data_(data), size_(size) {}
+    bool empty() const { return at_ >= size_; }
+    uint8_t byte() { return at_ < size_ ? data_[at_++] : 0; }
+    float number() {
+        static float const kLayouts[] = {0.0f, 0.5f, 1.0f, 4.0f, 7.0f, 8.0f, 15.0f, 100.0f, 300.0f, 1500.0f,
+                                         -5.0f, 1e6f, 1e30f, std::numeric_limits<float>::quiet_NaN(),
+                                         std::numeric_limits<float>::infinity()};
+        uint8_t pick = byte();
+        if (pick < 200) return kLayouts[pick % (sizeof kLayouts / sizeof kLayouts[0])];
+        float raw = 0;
+        for (int i = 0; i < 4; ++i) reinterpret_cast<uint8_t*>(&raw)[i] = byte();
+        return raw;
+    }
+    std::vector<unsigned char> chunk(size_t most) {
+        size_t n = std::min<size_t>(byte() % (most + 1), size_ - std::min(at_, size_));
+        std::vector<unsigned char> out(data_ + at_, data_ + at_ + n);
+        at_ += n;
+        return out;
+    }
+
+private:
+    uint8_t const* data_;
+    size_t size_;
+    size_t at_ = 0;
+};
+
+std::vector<std::wstring> const& graphicsParts() {
+    static std::vector<std::wstring> const ids = [] {
+        std::vector<std::wstring> found;
+        for (auto const& r : vok::host::ListRegistrations(MP_GetFactory))
+            if (r.kind == gmpi::MP_KIND_GRAPHICS) found.push_back(r.id);
+        return found;
+    }();
+    return ids;
+}
+
+vok::host::Bytes valueFor(int32_t datatype, Bytes& in) {
+    switch (datatype) {
+        case gmpi::MP_FLOAT32: {
+            float v = in.number();
+            return vok::host::EncodeValue(v);
+        }
+        case gmpi::MP_ENUM:
+        case gmpi::MP_INT32: {
+            int32_t v = int32_t(in.byte()) - 8;
+            if (in.byte() & 1) v = int32_t(uint32_t(in.byte()) << 24 | uint32_t(in.byte()) << 16 | in.byte());
+            return vok::host::EncodeValue(v);
+        }
+        case gmpi::MP_BOOL: return {uint8_t(in.byte() & 1)};
+        case gmpi::MP_STRING: {
+            static wchar_t const* const kTexts[] = {L"", L"RGB(255,0,0)", L"0xFF00FF00", L"ARGB(128,1,2,3)", L"x",
+                                                    L"range 0,2000000000", L"A,B=5,C", L"\u00e9\u266b", L"16777215"};
+            uint8_t pick = in.byte();
+            if (pick < 180) return vok::host::EncodeValue(std::wstring(kTexts[pick % 9]));
+            auto raw = in.chunk(64);
+            raw.resize(raw.size() / 4 * 4);
+            return raw;
+        }
+        case gmpi::MP_BLOB: {
+            auto blob = in.chunk(255);
+            if (in.byte() & 1) blob.resize(128, in.byte() & 1);
+            return blob;
+        }
+        default: return in.chunk(8);
+    }
+}
+
+void checkNoNaN(vok::host::GfxHost& host, gmpi_gui::MpGuiGfxBase* part) {
+    for (auto const& t : host.transmits()) {
+        gmpi::PinInfo info{};
+        if (part->getPinInfo(t.pin, &info) != gmpi::MP_OK || info.datatype != gmpi::MP_FLOAT32) continue;
+        float v = 0;
+        if (t.bytes.size() == 4) std::memcpy(&v, t.bytes.data(), 4);
+        if (std::isnan(v)) {
+            std::fprintf(stderr, "NaN sent on float pin %d\n", int(t.pin));
+            std::abort();
+        }
+    }
+    host.clearTransmits();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
+    gmpi::PngSizeFromHeader(data, size);
+    if (size < 2) return 0;
+    auto const& ids = graphicsParts();
+    if (ids.empty()) return 0;
+    Bytes in(data, size);
+    vok::host::GfxHost host(MP_GetFactory, ids[in.byte() % ids.size()], {.echo = (in.byte() & 1) != 0});
+    auto* part = dynamic_cast<gmpi_gui::MpGuiGfxBase*>(host.part());
+    if (!host.ok() || part == nullptr) std::abort();
+    int32_t const pins = part->getPinSlots();
+    for (int step = 0; step < 256 && !in.empty(); ++step) {
+        switch (in.byte() % 13) {
+            case 0:
+            case 1: {
+                int32_t pin = int32_t(in.byte() % uint32_t(pins + 1));
+                gmpi::PinInfo info{};
+                int32_t datatype = part->getPinInfo(pin, &info) == gmpi::MP_OK ? info.datatype : gmpi::MP_BLOB;
+                host.setRaw(pin, valueFor(datatype, in), int32_t(in.byte() % 3) - 1);
+                break;
+            }
+            case 2: host.measure(in.number(), in.number()); break;
+            case 3: host.arrange(in.number(), in.number()); break;
+            case 4: host.render(); break;
+            case 5: host.press(in.number(), in.number(), in.byte() & 0x30); break;
+            case 6: host.move(in.number(), in.number(), in.byte() & 0x30); break;
+            case 7: host.release(in.number(), in.number(), in.byte() & 0x30); break;
+            case 8: (in.byte() & 1) ? host.menu(in.number(), in.number()) : host.menuWithoutSink(1, 1); break;
+            case 9: host.choose(int32_t(in.byte()) - 2); break;
+            case 10: (in.byte() & 1) ? host.toolTip(1, 1) : host.toolTipWithoutReturn(1, 1); break;
+            case 11: {
+                auto text = in.chunk(16);
+                host.completeEntry(in.byte() & 1, std::string(text.begin(), text.end()));
+                break;
+            }
+            case 12:
+                host.setCtrl(in.byte() & 1);
+                host.initialize();
+                break;
+        }
+        checkNoNaN(host, part);
+    }
+    return 0;
+}
