@@ -86,6 +86,10 @@ public:
     gmpi::ReturnCode resolveFilename(wchar_t const* shortName, int32_t maxChars, wchar_t* returnFullName) override {
         return host_.resolveFilename(shortName, maxChars, returnFullName);
     }
+    gmpi::ReturnCode resolveResource(char const* resourceName, char const* resourceType, int32_t maxBytes,
+                                     char* returnPath) override {
+        return host_.resolveResource(resourceName, resourceType, maxBytes, returnPath);
+    }
 
 private:
     PatchStore& store_;
