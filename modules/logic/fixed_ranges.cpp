@@ -12,7 +12,7 @@ FloatRange::FloatRange(float from, float to, int32_t n)
 
 float FloatRange::operator()(int32_t k) const { return rising ? float(k) * step + from : from - float(k) * step; }
 
-IntRange::IntRange(int32_t from, int32_t to, int32_t n) : from(from), to(to), step(0.0f), rising(from < to) {
+IntRange::IntRange(int32_t from, int32_t to, int32_t n) : from(from), to(to), n(n), step(0.0f), rising(from < to) {
     if (n > 1) {
         int64_t distance = int64_t(to) - int64_t(from);
         step = float(distance < 0 ? -distance : distance) / float(n - 1);
@@ -20,6 +20,7 @@ IntRange::IntRange(int32_t from, int32_t to, int32_t n) : from(from), to(to), st
 }
 
 int32_t IntRange::operator()(int32_t k) const {
+    if (n > 1 && k == n - 1) return to;
     // k * step stays below 2^33 (k < 2^16, step < 2^32 / (n - 1)): exact in 64 bits.
     int64_t t = TruncateToInt64(double(float(k) * step));
     if (rising) return int32_t(std::min(int64_t(from) + t, int64_t(to)));

@@ -31,14 +31,17 @@ struct FloatRange {
 
 // The same for ints: the distance is formed without overflow and turned into a float step;
 // value k is from +/- (k * step, a float product, truncated toward zero), worked out in 64 bits
-// and held between from and to. So the first value is from, the last to, and values near the
-// int limits neither overflow nor pass to (a float step can carry k * step beyond the distance).
+// and held between from and to; the last value is to. The float step rounds: k * step can pass
+// the distance (2^24 + 3 becomes 2^24 + 4) or fall short of it (from 0 to 1 in 42 values the
+// product ends at 0.99999994), so without the hold and the last value a range would overflow near
+// the int limits, pass to, or end one short of it.
 struct IntRange {
     IntRange(int32_t from, int32_t to, int32_t n);
     int32_t operator()(int32_t k) const;
 
     int32_t from;
     int32_t to;
+    int32_t n;
     float step;
     bool rising;
 };
