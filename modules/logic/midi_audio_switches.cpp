@@ -167,6 +167,7 @@ void SemSwitchOutAudio::onSetPins() {
         if (held.holding) {
             held.value = UseDefault ? defaultValue : held.last;
             held.blockStarts = blockStarts;
+            anyHolding_ = true;
         }
     }
     setSleep(!(defaultStreams_ || In.isStreaming()));
@@ -176,24 +177,30 @@ void SemSwitchOutAudio::onSetPins() {
 void SemSwitchOutAudio::subProcess(int32_t bufferOffset, int32_t sampleFrames) {
     if (outputCount_ < 1 || sampleFrames < 1) return;
     int32_t const lastSample = bufferOffset + sampleFrames - 1;
-    float const* in = In.getBuffer();
-    float const* def = Default.getBuffer();
-    for (int32_t k = 0; k < outputCount_; ++k) {
-        Held& held = held_[size_t(k)];
-        float* out = Out[size_t(k)].getBuffer();
-        if (k == current_) {
-            copySamples(out + bufferOffset, in + bufferOffset, sampleFrames);
-            held.last = in[lastSample];
-        } else if (defaultStreams_) {
-            copySamples(out + bufferOffset, def + bufferOffset, sampleFrames);
-            held.last = def[lastSample];
-        } else if (held.holding) {
+    if (current_ >= 0) {
+        float const* in = In.getBuffer();
+        copySamples(Out[size_t(current_)].getBuffer() + bufferOffset, in + bufferOffset, sampleFrames);
+        held_[size_t(current_)].last = in[lastSample];
+    }
+    if (defaultStreams_) {
+        float const* def = Default.getBuffer();
+        for (int32_t k = 0; k < outputCount_; ++k) {
+            if (k == current_) continue;
+            copySamples(Out[size_t(k)].getBuffer() + bufferOffset, def + bufferOffset, sampleFrames);
+            held_[size_t(k)].last = def[lastSample];
+        }
+    } else if (anyHolding_) {
+        anyHolding_ = false;
+        for (int32_t k = 0; k < outputCount_; ++k) {
+            Held& held = held_[size_t(k)];
+            if (!held.holding) continue;
             if (bufferOffset == 0 && held.blockStarts-- == 0) {
                 held.holding = false;  // two blocks filled: the buffer holds the value throughout
                 continue;
             }
-            std::fill_n(out + bufferOffset, sampleFrames, held.value);
+            std::fill_n(Out[size_t(k)].getBuffer() + bufferOffset, sampleFrames, held.value);
             held.last = held.value;
+            anyHolding_ = true;
         }
     }
 }

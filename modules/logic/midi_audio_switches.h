@@ -129,4 +129,5 @@ private:
     int32_t outputCount_ = 0;
     int32_t current_ = -1;        // the selected output
     bool defaultStreams_ = false; // the others carry the streaming Default
+    bool anyHolding_ = false;     // some output is still being filled with its held value
 };

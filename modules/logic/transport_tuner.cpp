@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vok {
 
 namespace {
@@ -46,7 +50,13 @@ float TunerOffset(int32_t octave, int32_t semitone, int32_t fine) {
 }
 
 void TunerShift(float const* in, float* out, int32_t count, float offset) {
-    for (int32_t i = 0; i < count; ++i) out[i] = in[i] + offset;
+    int32_t i = 0;
+#if defined(__SSE2__)
+    // Four samples at a time; each lane is the same single addition (in and out may be one buffer).
+    __m128 const c = _mm_set1_ps(offset);
+    for (; i + 4 <= count; i += 4) _mm_storeu_ps(out + i, _mm_add_ps(_mm_loadu_ps(in + i), c));
+#endif
+    for (; i < count; ++i) out[i] = in[i] + offset;
 }
 
 }  // namespace vok
