@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "modules/logic/midi_audio_switches.h"
@@ -18,9 +19,19 @@ using vok::host::DspHost;
 
 float signal(int64_t t) { return std::sin(0.01f * float(t)); }
 
-// A part on the test host after its first block, so that its routine is chosen.
+// A part on the test host, with a block of the benchmark's frames.
 DspHost* makeHost(wchar_t const* id, int32_t frames, int32_t pinCount) {
     return new DspHost(MP_GetFactory, id, {.blockSize = frames, .pinCount = pinCount});
+}
+
+// Times a part's routine over whole blocks, called directly; items are samples times outputs.
+template <class Part>
+void timeRoutine(benchmark::State& state, Part* part, int32_t frames, int32_t outputs) {
+    for (auto _ : state) {
+        part->subProcess(0, frames);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * frames * outputs);
 }
 
 void BM_SwitchInAudio(benchmark::State& state) {
@@ -30,12 +41,7 @@ void BM_SwitchInAudio(benchmark::State& state) {
     for (int32_t k = 0; k < 3; ++k) host->streamAudio(S::kFirstInput + k, signal, 0);
     host->set(S::kChoice, 1, 0);
     host->run(frames);
-    S* part = host->module<S>();
-    for (auto _ : state) {
-        part->subProcess(0, frames);
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * frames);
+    timeRoutine(state, host->module<S>(), frames, 1);
 }
 
 void BM_SwitchOutAudio(benchmark::State& state) {
@@ -48,13 +54,8 @@ void BM_SwitchOutAudio(benchmark::State& state) {
     host->set(S::kUseDefault, withDefault, 0);
     host->set(S::kChoice, 2, 0);
     host->run(frames * 3);  // the outputs left behind are filled and then left alone
-    S* part = host->module<S>();
-    for (auto _ : state) {
-        part->subProcess(0, frames);
-        benchmark::ClobberMemory();
-    }
     // One output copied, or all four with a streaming Default.
-    state.SetItemsProcessed(state.iterations() * frames * (withDefault ? 4 : 1));
+    timeRoutine(state, host->module<S>(), frames, withDefault ? 4 : 1);
 }
 
 // The peer of both switches: memcpy of the bytes they copy.
@@ -79,12 +80,7 @@ void BM_Tuner(benchmark::State& state) {
     host->set(S::kSemitone, 12, 0);
     host->set(S::kFine, 51, 0);
     host->run(frames);
-    S* part = host->module<S>();
-    for (auto _ : state) {
-        part->subProcess(0, frames);
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(state.iterations() * frames);
+    timeRoutine(state, host->module<S>(), frames, 1);
 }
 
 // The tuner's peer: the same sum in a plain loop.

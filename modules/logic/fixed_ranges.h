@@ -49,6 +49,13 @@ struct IntRange {
 template <typename T>
 using Range = std::conditional_t<std::is_same_v<T, float>, FloatRange, IntRange>;
 
+// Hands send(pin, value) every value of the range of n, pin first + k for value k, in ascending k.
+template <typename T, class Send>
+void SendRange(T from, T to, int32_t n, int32_t first, Send&& send) {
+    Range<T> range(from, to, n);
+    for (int32_t k = 0; k < n; ++k) send(first + k, T(range(k)));
+}
+
 }  // namespace vok
 
 template <typename T>
@@ -70,11 +77,8 @@ public:
     }
 
     void onRangeChanged() {
-        vok::Range<T> range(From, To, outputCount_);
-        for (int32_t k = 0; k < outputCount_; ++k) {
-            T value = range(k);
-            pinTransmit(kFirstOutput + k, sizeof value, &value, 0);
-        }
+        vok::SendRange<T>(From, To, outputCount_, kFirstOutput,
+                          [this](int32_t pin, T value) { pinTransmit(pin, sizeof value, &value, 0); });
     }
 
 private:
@@ -102,11 +106,8 @@ public:
     }
 
     void onSetPins() override {
-        vok::Range<T> range(From, To, outputCount_);
-        for (int32_t k = 0; k < outputCount_; ++k) {
-            T value = range(k);
-            setPin(-1, kFirstOutput + k, sizeof value, &value);
-        }
+        vok::SendRange<T>(From, To, outputCount_, kFirstOutput,
+                          [this](int32_t pin, T value) { setPin(-1, pin, sizeof value, &value); });
     }
 
 private:

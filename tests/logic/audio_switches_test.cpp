@@ -11,6 +11,7 @@
 #include <tuple>
 #include <vector>
 
+#include "bare_host.h"
 #include "modules/logic/midi_audio_switches.h"
 #include "modules/logic/switched_pins.h"
 #include "support/hosts.h"
@@ -64,6 +65,22 @@ TEST(AudioInputSwitch, IsSilentWithoutInputsOrBeforeAChoice) {
         EXPECT_TRUE(host.streaming(S::kOut).empty());
         EXPECT_TRUE(host.asleep());
     }
+}
+
+// Before the first update of Choice no input is selected: a streaming input changes nothing.
+TEST(AudioInputSwitch, IsSilentUntilTheFirstChoice) {
+    using S = SemSwitchInAudio;
+    vokt::BareHost host(L"VokSwitchInAudio", S::kFirstInput + 2, 16);
+    std::fill_n(host.buffer(S::kFirstInput), 16, 0.5f);
+    std::fill_n(host.buffer(S::kOut), 16, -1.0f);
+    host.process(16, {vokt::GraphStart(), vokt::StreamEvent(4, S::kFirstInput, true)});
+    float const* out = host.buffer(S::kOut);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(out[i], -1.0f) << i;  // nothing chosen a routine yet
+    for (int i = 4; i < 16; ++i) EXPECT_EQ(out[i], 0.0f) << i;
+    EXPECT_EQ(host.streamingCalls(S::kOut), 1);  // flagged: not streaming
+    int32_t const zero = 0;
+    host.process(16, {vokt::PinEvent(0, S::kChoice, &zero, 4)});
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(out[i], 0.5f) << i;
 }
 
 // --- output switch: layouts --------------------------------------------------------------------

@@ -190,6 +190,22 @@ TYPED_TEST(GuiSwitches, OutputSwitchWritesNothingWhileTheSelectionStays) {
     EXPECT_EQ(host.value<T>(S::kFirstOutput + 2), x);
 }
 
+// Value goes to the output that last received it: a Choice the host stores without notifying
+// the module selects nothing yet.
+TYPED_TEST(GuiSwitches, OutputSwitchSendsValueWhereItWentLast) {
+    using T = TypeParam;
+    using S = SemSwitchOutGui<T>;
+    T const x = vokt::ValueKind<T>::x();
+    GuiHost host = vokt::Gui(vokt::TypedId<T>(L"VokSwitchOutGui"), {.pinCount = S::kFirstOutput + 3});
+    host.initialize();  // output 0
+    auto* ui = dynamic_cast<gmpi::IMpUserInterface*>(host.part());
+    int32_t const two = 2;
+    ui->setPin(S::kChoice, 0, sizeof two, &two);
+    host.set(S::kValue, x);
+    EXPECT_EQ(host.transmitted<T>(S::kFirstOutput + 0), std::vector<T>{x});
+    EXPECT_TRUE(host.transmits(S::kFirstOutput + 2).empty());
+}
+
 TYPED_TEST(GuiSwitches, OutputSwitchTakesTheSelectedOutputBackIntoValue) {
     using T = TypeParam;
     using S = SemSwitchOutGui<T>;
