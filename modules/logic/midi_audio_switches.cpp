@@ -177,11 +177,7 @@ void SemSwitchOutAudio::onSetPins() {
 void SemSwitchOutAudio::subProcess(int32_t bufferOffset, int32_t sampleFrames) {
     if (outputCount_ < 1 || sampleFrames < 1) return;
     int32_t const lastSample = bufferOffset + sampleFrames - 1;
-    if (current_ >= 0) {
-        float const* in = In.getBuffer();
-        copySamples(Out[size_t(current_)].getBuffer() + bufferOffset, in + bufferOffset, sampleFrames);
-        held_[size_t(current_)].last = in[lastSample];
-    }
+    if (current_ >= 0) held_[size_t(current_)].last = In.getBuffer()[lastSample];
     if (defaultStreams_) {
         float const* def = Default.getBuffer();
         for (int32_t k = 0; k < outputCount_; ++k) {
@@ -203,4 +199,7 @@ void SemSwitchOutAudio::subProcess(int32_t bufferOffset, int32_t sampleFrames) {
             anyHolding_ = true;
         }
     }
+    // The selected output last: most blocks do nothing else.
+    if (current_ >= 0)
+        copySamples(Out[size_t(current_)].getBuffer() + bufferOffset, In.getBuffer() + bufferOffset, sampleFrames);
 }
