@@ -1,0 +1,97 @@
+// Feeds both MIDI switches arbitrary messages (0 to 300 bytes, any status or none) on their
+// inputs, with Choice updates and blocks in between: no crash, no protocol error, and the held
+// notes stay one per (channel, note) pair, within the 2048 pairs there are.
+//
+// Input: a walk of operations, each a byte op and its operands:
+//   op % 4 == 0: a Choice update to the next byte as a signed value (both switches);
+//   op % 4 == 1, 2: a message of the next byte's length (plus the byte after it when op has its
+//     top bit set, at most 300), its bytes following (zeros once the input runs out), to input
+//     (op / 4) % 3 of the input switch and to the output switch;
+//   op % 4 == 3: a block of 16 samples.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "modules/logic/midi_audio_switches.h"
+#include "platform/gmpi/factory.h"
+#include "platform/host/dsp_host.h"
+
+namespace {
+
+void Check(bool ok) {
+    if (!ok) std::abort();
+}
+
+struct Reader {
+    uint8_t const* data;
+    size_t size;
+    uint8_t byte() {
+        if (size == 0) return 0;
+        --size;
+        return *data++;
+    }
+};
+
+void CheckHeld(vok::HeldNotes const& held) {
+    Check(held.count() >= 0 && held.count() <= vok::HeldNotes::kCapacity);
+    std::set<std::pair<int, int>> pairs;
+    for (int32_t i = 0; i < held.count(); ++i) {
+        Check(held[i].channel >= 1 && held[i].channel <= 16 && held[i].note <= 127 && held[i].velocity != 0);
+        Check(pairs.insert({held[i].channel, held[i].note}).second);
+    }
+}
+
+constexpr int32_t kInputs = 3;
+constexpr int32_t kOutputs = 4;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
+    vok::host::DspHost in(MP_GetFactory, L"VokSwitchInMidi",
+                          {.blockSize = 16, .pinCount = SemSwitchInMidi::kFirstInput + kInputs});
+    vok::host::DspHost out(MP_GetFactory, L"VokSwitchOutMidi",
+                           {.blockSize = 16, .pinCount = SemSwitchOutMidi::kFirstOutput + kOutputs});
+    for (int32_t k = 0; k < kOutputs; ++k) out.declarePin(SemSwitchOutMidi::kFirstOutput + k, gmpi::MP_MIDI);
+    auto* inSwitch = in.module<SemSwitchInMidi>();
+    auto* outSwitch = out.module<SemSwitchOutMidi>();
+    Check(inSwitch != nullptr && outSwitch != nullptr);
+
+    auto block = [&] {
+        in.run(16);
+        out.run(16);
+        CheckHeld(inSwitch->heldNotes());
+        CheckHeld(outSwitch->heldNotes());
+    };
+    Reader reader{data, size};
+    while (reader.size > 0) {
+        uint8_t op = reader.byte();
+        switch (op % 4) {
+            case 0: {
+                int32_t choice = int8_t(reader.byte());
+                in.set(SemSwitchInMidi::kChoice, choice);
+                out.set(SemSwitchOutMidi::kChoice, choice);
+                break;
+            }
+            case 1:
+            case 2: {
+                size_t length = reader.byte();
+                if (op & 0x80) length += reader.byte();
+                if (length > 300) length = 300;
+                vok::host::Bytes message(length, 0);
+                for (size_t i = 0; i < length; ++i) message[i] = reader.byte();
+                in.midi(SemSwitchInMidi::kFirstInput + (op / 4) % kInputs, message);
+                out.midi(SemSwitchOutMidi::kIn, std::move(message));
+                break;
+            }
+            default:
+                block();
+                break;
+        }
+    }
+    block();
+    Check(in.errors().empty() && out.errors().empty());
+    return 0;
+}
