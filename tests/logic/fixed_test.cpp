@@ -53,12 +53,13 @@ TYPED_TEST(FixedValues, SendOnlyChanges) {
     EXPECT_EQ(dsp.sends(D::kOut)[1].time, 5);
 }
 
-TEST(FixedValues, ANaNIsSentEveryTime) {
+// A DSP pin sends every NaN; a GUI pin counts a NaN meeting a NaN as unchanged.
+TEST(FixedValues, ANaNIsSentOnceOnGuiPinsAndEveryTimeOnDspPins) {
     using G = SemFixedValueGui<float>;
     GuiHost gui = vokt::Gui(L"VokFixedValueGuiFloat", {.echo = true});
     gui.set(G::kValue, kNaN);
     gui.set(G::kValue, kNaN);
-    EXPECT_EQ(gui.transmits(G::kOut).size(), 2u);
+    EXPECT_EQ(gui.transmits(G::kOut).size(), 1u);
 
     using D = SemFixedValueDsp<float>;
     DspHost dsp = vokt::Dsp(L"VokFixedValueDspFloat", {.blockSize = 16});

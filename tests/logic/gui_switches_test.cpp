@@ -244,19 +244,20 @@ TYPED_TEST(GuiSwitches, OutputSwitchWithoutOutputsWritesNothing) {
 
 // --- the busy flag -----------------------------------------------------------------------------
 
-// A NaN never equals itself: without the busy flag each report of it would write it on again.
+// The busy flag ends every report of the module's own writes; and a GUI pin counts a NaN that
+// meets a NaN as unchanged, so writing one back onto a pin that holds one sends nothing.
 TEST(GuiSwitchesNaN, AnEchoingHostEndsAfterOneRoundOnTheInputSwitch) {
     using S = SemSwitchInGui<float>;
     float const nan = std::numeric_limits<float>::quiet_NaN();
     GuiHost host = vokt::Gui(L"VokSwitchInGuiFloat", {.echo = true});
     host.set(S::kFirstInput + 1, 0.0f);
     host.set(S::kFirstInput + 0, nan);  // selected: Out := NaN, reported back, stored only
-    host.set(S::kOut, nan);             // into input 0, reported back, stored only
+    host.set(S::kOut, nan);             // into input 0, which holds a NaN already: nothing sent
     host.set(S::kChoice, 1);
     host.set(S::kChoice, 0);
     std::vector<int32_t> pins;
     for (auto const& t : host.transmits()) pins.push_back(t.pin);
-    EXPECT_EQ(pins, (std::vector<int32_t>{S::kOut, S::kFirstInput, S::kOut, S::kOut}));
+    EXPECT_EQ(pins, (std::vector<int32_t>{S::kOut, S::kOut, S::kOut}));
     EXPECT_TRUE(std::isnan(host.value<float>(S::kOut)));
 }
 
@@ -268,11 +269,11 @@ TEST(GuiSwitchesNaN, AnEchoingHostEndsAfterOneRoundOnTheOutputSwitch) {
     host.set(S::kDefault, nan);
     host.set(S::kValue, nan);
     host.initialize();                  // output 0 := NaN, output 1 := NaN
-    host.set(S::kFirstOutput, nan);     // the selected output: Value := NaN
+    host.set(S::kFirstOutput, nan);     // the selected output: Value holds a NaN already
     host.set(S::kValue, 2.0f);
     std::vector<int32_t> pins;
     for (auto const& t : host.transmits()) pins.push_back(t.pin);
-    EXPECT_EQ(pins, (std::vector<int32_t>{S::kFirstOutput, S::kFirstOutput + 1, S::kValue, S::kFirstOutput}));
+    EXPECT_EQ(pins, (std::vector<int32_t>{S::kFirstOutput, S::kFirstOutput + 1, S::kFirstOutput}));
 }
 
 }  // namespace
