@@ -1,0 +1,188 @@
+#include "modules/sound/level_vca.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "foundation/curves.h"
+#include "foundation/numeric.h"
+
+namespace vok {
+
+namespace {
+
+constexpr float kFadeBelow = 0.001f;
+
+}  // namespace
+
+float VcaGain::operator()(float v) const {
+    float const x = rangeFlag == 0 ? v + 0.5f : v;
+    if (!(x > 0.0f)) return 0.0f;  // NaN too
+    float g;
+    if (useCustom) {
+        g = curve != nullptr && curve->Valid() ? curve->At(x) : 0.0f;
+    } else {
+        switch (response) {
+            case kDecibel: {
+                float d = (std::min(x, kMaxFormulaInput) - 1.0f) * 3.8888888f;
+                if (d < -3.5f) d = 2.0f * (d + 3.5f) - 3.5f;
+                g = std::pow(10.0f, d / 2.0f);
+                break;
+            }
+            case kExponential:
+                g = (1.0f - std::exp(-3.0f * (1.0f - std::min(x, kMaxFormulaInput)))) * -1.0523957f + 1.0f;
+                break;
+            case kDecibelTable: g = VuravidarCurve::LookupTableDbAdj.Lookup(x); break;
+            default: g = x; break;
+        }
+    }
+    if (x < kFadeBelow) g = x * g * 1000.0f;
+    return g;
+}
+
+}  // namespace vok
+
+// ---------------------------------------------------------------------------------------
+// SemLevelAdj
+
+SemLevelAdj::SemLevelAdj(gmpi::IMpUnknown* host) : MpBase(host) {
+    initializePin(kSignal, Signal);
+    initializePin(kLevel, Level);
+    initializePin(kOutput, Output);
+}
+
+void SemLevelAdj::onSetPins() {
+    bool const streaming = Signal.isStreaming() || Level.isStreaming();
+    Output.setStreaming(streaming);
+    setSleep(!streaming);
+    setSubProcess(&SemLevelAdj::subProcess);
+}
+
+void SemLevelAdj::subProcess(int32_t bufferOffset, int32_t sampleFrames) {
+    float const* signal = Signal.getBuffer() + bufferOffset;
+    float const* level = Level.getBuffer() + bufferOffset;
+    float* out = Output.getBuffer() + bufferOffset;
+    for (int32_t i = 0; i < sampleFrames; ++i) out[i] = signal[i] * level[i];
+}
+
+// ---------------------------------------------------------------------------------------
+// SemVCA
+
+SemVCA::SemVCA(gmpi::IMpUnknown* host) : MpBase(host) {
+    initializePin(kSignal, Signal);
+    initializePin(kControl, Control);
+    initializePin(kOn, On);
+    initializePin(kResponse, Response);
+    initializePin(kOutput, Output);
+    initializePin(kRange, Range);
+    initializePin(kUseCurve, UseCurve);
+    initializePin(kCurve, Curve);
+    rule_.curve = &curve_;
+}
+
+int32_t SemVCA::open() {
+    vok::VuravidarCurve::BuildTableExp();
+    vok::VuravidarCurve::BuildTableDb();
+    vok::VuravidarCurve::BuildTableDbAdj();
+    onCurveChange();
+    setSubProcess(&SemVCA::subProcessSilent);
+    return MpBase::open();
+}
+
+void SemVCA::onCurveChange() {
+    if (rule_.useCustom) {
+        curve_.UseCustom(Curve);
+        return;
+    }
+    switch (rule_.response) {
+        case kDecibel: curve_.UseTable(vok::VuravidarCurve::LookupTableDb); break;
+        case kExponential: curve_.UseTable(vok::VuravidarCurve::LookupTableExp); break;
+        case kDecibelTable: curve_.UseTable(vok::VuravidarCurve::LookupTableDbAdj); break;
+        default: break;  // the linear response reads no curve: the one in use stays
+    }
+}
+
+void SemVCA::onSetPins() {
+    float const control = Control.getValue();
+    // A constant signal only sleeps where the control cannot change the output: while the
+    // control streams, a constant signal other than 0 still follows it.
+    bool active = Signal.isStreaming() || (Control.isStreaming() && Signal.getValue() != 0.0f);
+    float const silentValue = Range == 0 ? -5.0f : 0.0f;
+    if (!Control.isStreaming() && control == silentValue) active = false;
+
+    if (Response.isUpdated() || UseCurve.isUpdated() || Curve.isUpdated()) {
+        rule_.response = std::clamp(Response.getValue(), 0, 3);
+        rule_.useCustom = UseCurve;
+        onCurveChange();
+        gain_ = calculateGain(control);
+    }
+    if (Control.isUpdated()) gain_ = calculateGain(control);
+    if (On && On.isUpdated()) gain_ = calculateGain(control);
+    if (Range.isUpdated()) {
+        rule_.rangeFlag = std::clamp(Range.getValue(), 0, 1);
+        gain_ = calculateGain(control);
+    }
+    // Off is silence whatever else changed in this batch.
+    if (!On) {
+        gain_ = 0.0f;
+        active = false;
+    }
+
+    Output.setStreaming(active);
+    setSleep(!active);
+    if (!active) {
+        setSubProcess(&SemVCA::subProcessStop);
+    } else if (Control.isStreaming()) {
+        if (rule_.useCustom || rule_.response != kLinear) {
+            if (curve_.Valid())
+                setSubProcess(&SemVCA::subProcessCurve);
+            else
+                setSubProcess(&SemVCA::subProcessSilent);
+        } else {
+            setSubProcess(&SemVCA::subProcessLinear);
+        }
+    } else {
+        setSubProcess(&SemVCA::subProcessFixed);
+    }
+}
+
+void SemVCA::subProcessLinear(int32_t bufferOffset, int32_t sampleFrames) {
+    float const* signal = Signal.getBuffer() + bufferOffset;
+    float const* control = Control.getBuffer() + bufferOffset;
+    float* out = Output.getBuffer() + bufferOffset;
+    float const add = offset();
+    for (int32_t i = 0; i < sampleFrames; ++i) {
+        float const g = control[i] + add;
+        out[i] = (g > 0.0f ? g : 0.0f) * signal[i];  // NaN: 0
+    }
+}
+
+void SemVCA::subProcessCurve(int32_t bufferOffset, int32_t sampleFrames) {
+    float const* signal = Signal.getBuffer() + bufferOffset;
+    float const* control = Control.getBuffer() + bufferOffset;
+    float* out = Output.getBuffer() + bufferOffset;
+    float const* points = curve_.Points();
+    int32_t const count = curve_.Count();
+    float const add = offset();
+    for (int32_t i = 0; i < sampleFrames; ++i) {
+        float const c = control[i];
+        float const g = c > 1.0f ? calculateGain(c) : points[vok::UnitToIndex(c + add, count)];
+        out[i] = g * signal[i];
+    }
+}
+
+void SemVCA::subProcessFixed(int32_t bufferOffset, int32_t sampleFrames) {
+    float const* signal = Signal.getBuffer() + bufferOffset;
+    float* out = Output.getBuffer() + bufferOffset;
+    float const g = gain_;
+    for (int32_t i = 0; i < sampleFrames; ++i) out[i] = signal[i] * g;
+}
+
+void SemVCA::subProcessStop(int32_t bufferOffset, int32_t sampleFrames) {
+    float* out = Output.getBuffer() + bufferOffset;
+    std::fill(out, out + sampleFrames, Signal.getBuffer()[bufferOffset] * gain_);
+}
+
+void SemVCA::subProcessSilent(int32_t bufferOffset, int32_t sampleFrames) {
+    std::memset(Output.getBuffer() + bufferOffset, 0, size_t(sampleFrames) * sizeof(float));
+}

@@ -1,0 +1,52 @@
+// ResponseCurve: the curve a gain or position module reads its gains from, either one of the
+// process-wide vuravidar tables or a custom curve delivered as a "CRVE" blob, with the lookup
+// every such module shares.
+//
+// A curve of n points is read at nearest(clamp(v, 0, 1) x (n - 1)), NaN reading point 0; a
+// table counts as 512 points (entries 0 .. 511). A custom curve keeps its own copy of the
+// points, each one that is not finite stored as 0, so whatever a blob carries the gains stay
+// finite. A blob that does not decode, or decodes to no points, leaves no curve.
+//
+// Threads: one owner; the tables must be built before UseTable.
+#pragma once
+
+#include <cstdint>
+
+#include "foundation/curves.h"
+#include "foundation/numeric.h"
+#include "foundation/storage.h"
+#include "platform/gmpi/blob.h"
+
+namespace vok {
+
+class ResponseCurve {
+public:
+    static constexpr int32_t kTablePoints = 512;
+    static constexpr int kGrowBy = 8;
+
+    // Reads a table (none while it is not built).
+    void UseTable(VuravidarCurve::LookupTable const& table);
+    // Decodes a "CRVE" blob into the custom points; false, and no curve, when it does not
+    // decode or holds no points.
+    bool UseCustom(MpBlob const& blob);
+    void Clear() {
+        points_ = nullptr;
+        count_ = 0;
+    }
+
+    bool Valid() const { return points_ != nullptr && count_ > 0; }
+    float const* Points() const { return points_; }
+    int32_t Count() const { return count_; }
+    // The highest index, n - 1.
+    int32_t Last() const { return count_ - 1; }
+
+    // The point for a value in 0 .. 1 (clamped; NaN reads point 0). Only on a valid curve.
+    float At(float v) const { return points_[UnitToIndex(v, count_)]; }
+
+private:
+    Buffer<float> custom_{0, kGrowBy};
+    float const* points_ = nullptr;
+    int32_t count_ = 0;
+};
+
+}  // namespace vok
