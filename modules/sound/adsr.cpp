@@ -5,6 +5,7 @@
 
 #include "foundation/curves.h"
 #include "foundation/numeric.h"
+#include "modules/sound/response_curve.h"
 
 namespace vok {
 
@@ -15,6 +16,9 @@ constexpr double kOpenDecayReleaseRatio = 0.01;
 
 double Ratio(double r) { return r >= AdsrEnvelope::kMinimumRatio ? r : AdsrEnvelope::kMinimumRatio; }
 
+// e^(-log / samples), 0 for no positive length: Coefficient with ln((1 + ratio) / ratio) given.
+double CoefficientFromLog(double samples, double log) { return samples > 0.0 ? std::exp(-log / samples) : 0.0; }
+
 }  // namespace
 
 double AdsrEnvelope::SegmentSamples(float v, float sampleRate) {
@@ -22,8 +26,15 @@ double AdsrEnvelope::SegmentSamples(float v, float sampleRate) {
 }
 
 double AdsrEnvelope::Coefficient(double samples, double ratio) {
-    if (!(samples > 0.0)) return 0.0;
-    return std::exp(-std::log((1.0 + ratio) / ratio) / samples);
+    return CoefficientFromLog(samples, std::log((1.0 + ratio) / ratio));
+}
+
+double AdsrEnvelope::RatioLog::Of(double ratio) {
+    if (!(ratio == ratio_)) {
+        ratio_ = ratio;
+        log_ = std::log((1.0 + ratio) / ratio);
+    }
+    return log_;
 }
 
 void AdsrEnvelope::Reset(float sampleRate) {
@@ -39,17 +50,17 @@ void AdsrEnvelope::Reset(float sampleRate) {
 }
 
 void AdsrEnvelope::SetAttackRate(float v, float sampleRate) {
-    attackCoef = Coefficient(SegmentSamples(v, sampleRate), ratioA);
+    attackCoef = CoefficientFromLog(SegmentSamples(v, sampleRate), logA_.Of(ratioA));
     attackBase = (1.0 - attackCoef) * (ratioA + 1.0);
 }
 
 void AdsrEnvelope::SetDecayRate(float v, float sampleRate) {
-    decayCoef = Coefficient(SegmentSamples(v, sampleRate), ratioDR);
+    decayCoef = CoefficientFromLog(SegmentSamples(v, sampleRate), logDR_.Of(ratioDR));
     decayBase = (1.0 - decayCoef) * (sustain - ratioDR);
 }
 
 void AdsrEnvelope::SetReleaseRate(float v, float sampleRate) {
-    releaseCoef = Coefficient(SegmentSamples(v, sampleRate), ratioDR);
+    releaseCoef = CoefficientFromLog(SegmentSamples(v, sampleRate), logDR_.Of(ratioDR));
     releaseBase = -((1.0 - releaseCoef) * ratioDR);
 }
 
@@ -183,6 +194,13 @@ void AdsrEnvelope::Run(float const* level, float* out, int32_t count) {
 
 }  // namespace vok
 
+namespace {
+
+// The entry of the time curve a control reads, 0 .. 511 (VuravidarCurve::Index).
+int32_t TimeEntry(float v) { return vok::CurveIndex(v, 511); }
+
+}  // namespace
+
 SemADSR::SemADSR(gmpi::IMpUnknown* host) : MpBase(host) {
     initializePin(kGate, Gate);
     initializePin(kTrigger, Trigger);
@@ -206,8 +224,8 @@ int32_t SemADSR::open() {
 }
 
 void SemADSR::forgetControls() {
-    float const none = std::numeric_limits<float>::quiet_NaN();
-    lastAttack_ = lastDecay_ = lastSustain_ = lastRelease_ = none;
+    lastAttack_ = lastDecay_ = lastRelease_ = -1;
+    lastSustain_ = std::numeric_limits<float>::quiet_NaN();
 }
 
 void SemADSR::onSetPins() {
@@ -266,28 +284,32 @@ void SemADSR::subProcessEnvAll(int32_t start, int32_t count) {
     float const* decay = Decay.getBuffer() + start;
     float const* sustain = Sustain.getBuffer() + start;
     float const* release = Release.getBuffer() + start;
-    float const* level = Level.getBuffer() + start;
+    float const* levels = Level.getBuffer() + start;
     float* out = Output.getBuffer() + start;
     for (int32_t i = 0; i < count; ++i) {
-        // What setting sustain, decay, attack and release from this sample's controls gives,
-        // recomputed only where a control moved.
-        bool const decayMoved = !(decay[i] == lastDecay_);
-        if (decayMoved || !(sustain[i] == lastSustain_)) {
-            env_.sustain = vok::SafeClamp(sustain[i], 0.0f, 1.0f);
-            if (decayMoved) env_.SetDecayRate(decay[i], sampleRate_);
-            else env_.decayBase = (1.0 - env_.decayCoef) * (env_.sustain - env_.ratioDR);
-            lastSustain_ = sustain[i];
-            lastDecay_ = decay[i];
+        // What setting sustain, decay, attack and release from this sample's controls gives:
+        // a time's coefficient follows from the entry of the time curve its control reads, so
+        // it is recomputed only where that entry changes.
+        float const level = vok::SafeClamp(sustain[i], 0.0f, 1.0f);
+        int32_t const d = TimeEntry(decay[i]), a = TimeEntry(attack[i]), r = TimeEntry(release[i]);
+        if (d != lastDecay_) {
+            env_.sustain = level;
+            env_.SetDecayRate(decay[i], sampleRate_);
+            lastDecay_ = d;
+            lastSustain_ = level;
+        } else if (!(level == lastSustain_)) {
+            env_.SetSustain(level);
+            lastSustain_ = level;
         }
-        if (!(attack[i] == lastAttack_)) {
+        if (a != lastAttack_) {
             env_.SetAttackRate(attack[i], sampleRate_);
-            lastAttack_ = attack[i];
+            lastAttack_ = a;
         }
-        if (!(release[i] == lastRelease_)) {
+        if (r != lastRelease_) {
             env_.SetReleaseRate(release[i], sampleRate_);
-            lastRelease_ = release[i];
+            lastRelease_ = r;
         }
-        out[i] = level[i] * float(env_.Step());
+        out[i] = levels[i] * float(env_.Step());
     }
 }
 

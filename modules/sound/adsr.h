@@ -74,6 +74,19 @@ struct AdsrEnvelope {
     double sustain = 0.0;
     double ratioA = 0.0;
     double ratioDR = 0.0;
+
+private:
+    // ln((1 + r) / r) of the ratio last asked for, so that a streaming time control costs one
+    // exponential per sample.
+    class RatioLog {
+    public:
+        double Of(double ratio);
+
+    private:
+        double ratio_ = -1.0;
+        double log_ = 0.0;
+    };
+    RatioLog logA_, logDR_;
 };
 
 }  // namespace vok
@@ -117,7 +130,8 @@ private:
     vok::SleepCountdown sleep_;
     bool stopped_ = false;    // the sleep check has marked the output not streaming
     bool streamingControls_ = false;
-    // The controls the streaming routine last applied: a control that holds its value costs no
-    // recomputation. NaN: none yet (never equal, so the next sample applies it).
-    float lastAttack_ = 0.0f, lastDecay_ = 0.0f, lastSustain_ = 0.0f, lastRelease_ = 0.0f;
+    // What the streaming routine last applied: the time curve's entries (-1: none yet) and the
+    // clamped sustain (NaN: none yet). A time whose entry holds costs no recomputation.
+    int32_t lastAttack_ = -1, lastDecay_ = -1, lastRelease_ = -1;
+    float lastSustain_ = 0.0f;
 };

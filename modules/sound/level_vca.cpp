@@ -6,6 +6,7 @@
 
 #include "foundation/curves.h"
 #include "foundation/numeric.h"
+#include "modules/sound/gain_blocks.h"
 
 namespace vok {
 
@@ -59,10 +60,8 @@ void SemLevelAdj::onSetPins() {
 }
 
 void SemLevelAdj::subProcess(int32_t bufferOffset, int32_t sampleFrames) {
-    float const* signal = Signal.getBuffer() + bufferOffset;
-    float const* level = Level.getBuffer() + bufferOffset;
-    float* out = Output.getBuffer() + bufferOffset;
-    for (int32_t i = 0; i < sampleFrames; ++i) out[i] = signal[i] * level[i];
+    vok::MultiplyBlock(Signal.getBuffer() + bufferOffset, Level.getBuffer() + bufferOffset,
+                       Output.getBuffer() + bufferOffset, sampleFrames);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -162,20 +161,17 @@ void SemVCA::subProcessCurve(int32_t bufferOffset, int32_t sampleFrames) {
     float const* control = Control.getBuffer() + bufferOffset;
     float* out = Output.getBuffer() + bufferOffset;
     float const* points = curve_.Points();
-    int32_t const count = curve_.Count();
+    int32_t const last = curve_.Last();
     float const add = offset();
     for (int32_t i = 0; i < sampleFrames; ++i) {
         float const c = control[i];
-        float const g = c > 1.0f ? calculateGain(c) : points[vok::UnitToIndex(c + add, count)];
+        float const g = c > 1.0f ? calculateGain(c) : points[vok::CurveIndex(c + add, last)];
         out[i] = g * signal[i];
     }
 }
 
 void SemVCA::subProcessFixed(int32_t bufferOffset, int32_t sampleFrames) {
-    float const* signal = Signal.getBuffer() + bufferOffset;
-    float* out = Output.getBuffer() + bufferOffset;
-    float const g = gain_;
-    for (int32_t i = 0; i < sampleFrames; ++i) out[i] = signal[i] * g;
+    vok::ScaleBlock(Signal.getBuffer() + bufferOffset, gain_, Output.getBuffer() + bufferOffset, sampleFrames);
 }
 
 void SemVCA::subProcessStop(int32_t bufferOffset, int32_t sampleFrames) {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "foundation/curves.h"
+#include "modules/sound/gain_blocks.h"
 
 namespace vok {
 
@@ -123,14 +124,8 @@ void SemPan::subProcessCurve(int32_t bufferOffset, int32_t sampleFrames) {
 }
 
 void SemPan::subProcessFixed(int32_t bufferOffset, int32_t sampleFrames) {
-    float const* signal = Signal.getBuffer() + bufferOffset;
-    float* left = Left.getBuffer() + bufferOffset;
-    float* right = Right.getBuffer() + bufferOffset;
-    float const g1 = law_.gain1, g2 = law_.gain2;
-    for (int32_t i = 0; i < sampleFrames; ++i) {
-        left[i] = signal[i] * g1;
-        right[i] = signal[i] * g2;
-    }
+    vok::ScaleBlockTwice(Signal.getBuffer() + bufferOffset, law_.gain1, Left.getBuffer() + bufferOffset, law_.gain2,
+                         Right.getBuffer() + bufferOffset, sampleFrames);
 }
 
 void SemPan::subProcessSilent(int32_t bufferOffset, int32_t sampleFrames) {
@@ -199,11 +194,8 @@ void SemMix::subProcessCurve(int32_t bufferOffset, int32_t sampleFrames) {
 }
 
 void SemMix::subProcessFixed(int32_t bufferOffset, int32_t sampleFrames) {
-    float const* a = InputA.getBuffer() + bufferOffset;
-    float const* b = InputB.getBuffer() + bufferOffset;
-    float* out = Output.getBuffer() + bufferOffset;
-    float const g1 = law_.gain1, g2 = law_.gain2;
-    for (int32_t i = 0; i < sampleFrames; ++i) out[i] = a[i] * g1 + b[i] * g2;
+    vok::CrossfadeBlock(InputA.getBuffer() + bufferOffset, law_.gain1, InputB.getBuffer() + bufferOffset, law_.gain2,
+                        Output.getBuffer() + bufferOffset, sampleFrames);
 }
 
 void SemMix::subProcessSilent(int32_t bufferOffset, int32_t sampleFrames) {

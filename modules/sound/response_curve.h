@@ -19,6 +19,15 @@
 
 namespace vok {
 
+// The nearest index to clamp(v, 0, 1) x last, halves to even, NaN giving 0: UnitToIndex(v,
+// last + 1) without its general rounding, for per-sample reads (last >= 0).
+inline int32_t CurveIndex(float v, int32_t last) {
+    double const t = double(SafeClamp(v, 0.0f, 1.0f)) * double(last);  // exact: 0 .. last
+    auto const i = int32_t(t);
+    double const f = t - double(i);
+    return i + int32_t((f > 0.5) | ((f == 0.5) & ((i & 1) != 0)));
+}
+
 class ResponseCurve {
 public:
     static constexpr int32_t kTablePoints = 512;
@@ -41,7 +50,7 @@ public:
     int32_t Last() const { return count_ - 1; }
 
     // The point for a value in 0 .. 1 (clamped; NaN reads point 0). Only on a valid curve.
-    float At(float v) const { return points_[UnitToIndex(v, count_)]; }
+    float At(float v) const { return points_[CurveIndex(v, count_ - 1)]; }
 
 private:
     Buffer<float> custom_{0, kGrowBy};

@@ -227,4 +227,18 @@ TEST(PanMix, APositionThatStopsStreamingKeepsItsFinalGains) {
     }
 }
 
+TEST(ResponseCurve, ItsPerSampleIndexIsUnitToIndex) {
+    float const nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    for (int32_t last : {0, 1, 4, 99, 511, 1000}) {
+        SCOPED_TRACE(last);
+        std::vector<float> values = {nan, inf, -inf, -0.0f, -1e-30f, 1.0f, 2.0f, 1e30f};
+        for (int k = 0; k <= 4 * last + 4; ++k) {
+            float const v = float(k) / float(4 * last + 4);
+            values.insert(values.end(), {v, std::nextafter(v, 0.0f), std::nextafter(v, 1.0f)});
+        }
+        for (int m = 0; m < last; ++m) values.push_back(float(2 * m + 1) / float(2 * last));  // halves
+        for (float v : values) ASSERT_EQ(vok::CurveIndex(v, last), vok::UnitToIndex(v, last + 1)) << v;
+    }
+}
+
 }  // namespace
