@@ -195,6 +195,11 @@ public:
     // 64-bit range give the extreme of `bits` bits. Exposed for the encoders of other
     // formats and for tests.
     static int64_t EncodePcm(float x, double scale, int bits);
+    // The integer PCM writers encode eight samples at a time with vector instructions where
+    // the processor has them (the bytes are those of EncodePcm either way). Allows (the
+    // default) or forbids that path and answers the previous setting, so that tests can judge
+    // both.
+    static bool AllowVectorEncoders(bool allow);
     static uint8_t EncodeALawSample(float x);
     static uint8_t EncodeULawSample(float x);
 

@@ -2,6 +2,7 @@
 // transfers, and the G.711 tables judged by sox (decoding) and libsndfile (encoding).
 #include "foundation/audiofile/codecs.h"
 
+#include "encodertable.h"
 #include "support/support.h"
 
 #include <gtest/gtest.h>
@@ -126,6 +127,72 @@ TEST(SampleCodecs, EncodesWithTheWriteScalesWrapsAndSaturatesSafely) {
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(encode(c.code, c.big, c.in), c.expected);
+    }
+}
+
+// The bytes every encoder made of the encoder table (tests/audiofile/encodertable.h) before
+// integer PCM was encoded a block at a time; the block encoders, on either path, must make the
+// same bytes, and so must the writers with dither on.
+TEST(SampleCodecs, EncodersKeepTheirRecordedBytes) {
+    struct Recorded {
+        int32_t code;
+        bool big;
+        uint64_t digest;
+    };
+    static constexpr Recorded kRecorded[] = {
+        {1, false, 0xBE7C499AF9610AF7ULL}, {1, true, 0xBE7C499AF9610AF7ULL},  {2, false, 0x18643F7E5C0ECF77ULL},
+        {2, true, 0x18643F7E5C0ECF77ULL},  {3, false, 0x96E0B5D763F51E24ULL}, {3, true, 0xFEACB8891923A072ULL},
+        {4, false, 0x50F1237982B800C7ULL}, {4, true, 0x5CC9095DC6AA68ABULL},  {5, false, 0x7529911626D0DA27ULL},
+        {5, true, 0x31CCF1F5E3CEBC1BULL},  {6, false, 0xC91A1451FEC37C22ULL}, {6, true, 0x1FD6F1CB6BA36E48ULL},
+        {7, false, 0x84322D7FD8475BB7ULL}, {7, true, 0x8AC4CC8E9B5ED77BULL},  {8, false, 0x9EC6EA1C590AF3ECULL},
+        {8, true, 0x9EC6EA1C590AF3ECULL},  {9, false, 0x695D2A492EDA3E09ULL}, {9, true, 0x695D2A492EDA3E09ULL},
+    };
+    struct RecordedFile {
+        char const* format;
+        int32_t code;
+        uint64_t digest;
+    };
+    static constexpr RecordedFile kDithered[] = {
+        {"wav", 1, 0x0913201E4014EE58ULL},  {"wav", 3, 0xE3DB99AD5AC405A6ULL}, {"wav", 4, 0x6D4F6801167E7FFDULL},
+        {"aiff", 2, 0x0141E2B0691B4B9BULL}, {"aiff", 3, 0xAF9171DBE3E353DFULL}, {"aiff", 4, 0xB85D14B44FBDC1A8ULL},
+        {"au", 2, 0x16455DA1FBE57EF0ULL},   {"au", 3, 0xC875961C32658420ULL},   {"au", 4, 0xC0FF8D0571486FDEULL},
+    };
+    std::vector<float> const in = vokt::EncoderInputs();
+    ASSERT_EQ(in.size(), 18263u);
+    for (bool vectors : {true, false}) {
+        SCOPED_TRACE(vectors ? "vector encoders" : "plain encoders");
+        bool const before = SampleWriter::AllowVectorEncoders(vectors);
+        for (Recorded const& r : kRecorded) {
+            std::vector<unsigned char> const bytes = vokt::EncodedBytes(r.code, r.big, in);
+            EXPECT_EQ(bytes.size(), in.size() * size_t(SF::ByteWidth(r.code)));
+            EXPECT_EQ(vokt::Digest(bytes), r.digest) << "code " << r.code << (r.big ? " big-endian" : "");
+        }
+        for (RecordedFile const& f : kDithered) {
+            std::string const format = f.format;
+            std::vector<unsigned char> const file = format == "wav"    ? vokt::DitheredFile<vok::WaveFileFormat>(f.code)
+                                                    : format == "aiff" ? vokt::DitheredFile<vok::AiffFileFormat>(f.code)
+                                                                       : vokt::DitheredFile<vok::AuFileFormat>(f.code);
+            EXPECT_FALSE(file.empty());
+            EXPECT_EQ(vokt::Digest(file), f.digest) << f.format << " code " << f.code;
+        }
+        SampleWriter::AllowVectorEncoders(before);
+    }
+    // Both paths agree sample for sample with the rule of one sample (a digest mismatch above
+    // says that something changed; this says where).
+    for (int32_t code : {SF::PcmU8, SF::PcmS8, SF::Pcm16, SF::Pcm24, SF::Pcm32}) {
+        for (bool big : {false, true}) {
+            bool const before = SampleWriter::AllowVectorEncoders(true);
+            std::vector<unsigned char> const fast = vokt::EncodedBytes(code, big, in);
+            SampleWriter::AllowVectorEncoders(false);
+            std::vector<unsigned char> const plain = vokt::EncodedBytes(code, big, in);
+            SampleWriter::AllowVectorEncoders(before);
+            size_t const width = size_t(SF::ByteWidth(code));
+            ASSERT_EQ(fast.size(), plain.size());
+            for (size_t i = 0; i < in.size(); ++i)
+                ASSERT_TRUE(std::equal(fast.begin() + long(i * width), fast.begin() + long((i + 1) * width),
+                                       plain.begin() + long(i * width)))
+                    << "code " << code << (big ? " big" : "") << ": sample " << i << " = " << in[i];
+        }
     }
 }
 
