@@ -317,6 +317,21 @@ int64_t SampleReader::ReadULaw(float* out, int64_t count) {
                       });
 }
 
+int64_t SampleReader::ReadAll(int32_t code, float* out, int64_t count) {
+    if (code != SampleFormat::Float && code != SampleFormat::Pcm32) return Read(code, out, count);
+    if (count < 1 || !m_stream || !out) return 0;
+    // The stored bytes have the size of the floats: one transfer into out, converted there.
+    int64_t const k = std::max<int64_t>(m_stream->Read(out, count, 4), 0);
+    bool const swap = m_bigEndian == kHostLittle;
+    auto* bytes = reinterpret_cast<unsigned char*>(out);
+    if (code == SampleFormat::Pcm32) {
+        for (int64_t i = 0; i < k; ++i) out[i] = float(int32_t(Load<uint32_t>(bytes + 4 * i, swap))) * kScale32;
+    } else if (swap) {
+        for (int64_t i = 0; i < k; ++i) Store(bytes + 4 * i, Load<uint32_t>(bytes + 4 * i, true), false);
+    }
+    return k;
+}
+
 int64_t SampleReader::Read(int32_t code, float* out, int64_t count) {
     switch (code) {
         case SampleFormat::PcmU8: return ReadPcmU8(out, count);

@@ -152,6 +152,11 @@ public:
 
     // The operation of a SampleFormat code; any other code reads nothing and answers 0.
     int64_t Read(int32_t code, float* out, int64_t count);
+    // As Read, for a caller that wants the whole count at once (the frame readers): samples
+    // stored in four bytes (Float, Pcm32) come in one transfer straight into out and are
+    // converted there, so that a large read moves each byte once; the other formats go
+    // through the blocks of Read.
+    int64_t ReadAll(int32_t code, float* out, int64_t count);
 
 private:
     RefPtr<Stream> m_stream;

@@ -266,6 +266,40 @@ TEST(SampleCodecs, MovesOneBlockPerTransferAndStopsAtTheEnd) {
     EXPECT_EQ(refuses->writes.size(), 1u);
 }
 
+// The frame readers' call: four-byte samples in one transfer, the same floats as the block
+// loop, and a short stream read as far as it goes.
+TEST(SampleCodecs, ReadAllTakesFourByteSamplesInOneTransfer) {
+    std::vector<float> in;
+    for (int i = 0; i < 10000; ++i) in.push_back(float(std::sin(i * 0.01)));
+    for (int32_t code : {SF::Float, SF::Pcm32, SF::Pcm16, SF::Pcm24, SF::Double, SF::ULaw}) {
+        for (bool big : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "code " << code << (big ? " big" : " little"));
+            std::vector<uint8_t> const bytes = encode(code, big, in);
+            vok::RefPtr<CountingStream> stream = new CountingStream(bytes.data(), (long long)bytes.size(), vok::Stream::kRead);
+            SampleReader reader(stream.Get(), big);
+            std::vector<float> out(in.size(), -7.0f);
+            EXPECT_EQ(reader.ReadAll(code, out.data(), (int64_t)in.size()), (int64_t)in.size());
+            EXPECT_EQ(out, decode(code, big, bytes, in.size()));
+            if (SF::ByteWidth(code) == 4) {
+                EXPECT_EQ(stream->reads, (std::vector<long long>{10000}));
+            }
+            // Ten and a half samples: ten decoded, the rest of out beyond the partial one untouched.
+            size_t const width = size_t(SF::ByteWidth(code));
+            vok::RefPtr<vok::Stream> cut = new vok::MemoryStream(bytes.data(), (long long)(10 * width + width / 2));
+            SampleReader shortReader(cut.Get(), big);
+            std::fill(out.begin(), out.end(), -7.0f);
+            EXPECT_EQ(shortReader.ReadAll(code, out.data(), 20), 10);
+            EXPECT_EQ(std::vector<float>(out.begin(), out.begin() + 10), decode(code, big, bytes, 10));
+            EXPECT_EQ(out[11], -7.0f);
+        }
+    }
+    SampleReader none(nullptr, false);
+    std::vector<float> out(4, -7.0f);
+    EXPECT_EQ(none.ReadAll(SF::Float, out.data(), 4), 0);
+    EXPECT_EQ(none.ReadAll(0, out.data(), 4), 0);
+    EXPECT_EQ(out[0], -7.0f);
+}
+
 // --- Judges ---------------------------------------------------------------------------------
 
 TEST(SampleCodecsJudged, G711DecodeTablesMatchSox) {
