@@ -101,6 +101,9 @@ ReadAheadStream::ReadAheadStream(Stream* source) : m_source(source) {
     if (!source) return;
     m_position = std::max<long long>(source->GetPosition(), 0);
     m_length = std::max<long long>(source->GetLength(), 0);
+    // Placed once explicitly, a file stream knows its offset and answers the position checks
+    // of every fetch without asking the system.
+    source->SetPosition(m_position, kFromBeginning);
 }
 
 long long ReadAheadStream::SetPosition(long long offset, PosMode mode) {

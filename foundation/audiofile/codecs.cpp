@@ -163,6 +163,44 @@ VOK_CODECS_AVX2 void EncodeAvx2(PcmLayout const& layout, float const* x, unsigne
 }
 #endif
 
+#if VOK_CODECS_HAVE_AVX2
+// Decoding 16- and 24-bit samples eight at a time: the stored bytes put in the top bits of
+// 32-bit integers (16-bit ones sign-extended), converted and scaled exactly as one sample
+// at a time. The 24-bit loop reads 16 bytes for every 12 it uses, so it stops while at least
+// two samples remain and leaves the rest to the plain loop (it never reads past the data).
+VOK_CODECS_AVX2 void Decode16Avx2(unsigned char const* in, float* o, int64_t k, bool swap) {
+    __m128i const order = _mm_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14);
+    __m256 const scale = _mm256_set1_ps(kScale16);
+    int64_t i = 0;
+    for (; i + 8 <= k; i += 8) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<__m128i const*>(in + 2 * i));
+        if (swap) v = _mm_shuffle_epi8(v, order);
+        _mm256_storeu_ps(o + i, _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(v)), scale));
+    }
+    for (; i < k; ++i) o[i] = float(int16_t(Load<uint16_t>(in + 2 * i, swap))) * kScale16;
+}
+
+VOK_CODECS_AVX2 void Decode24Avx2(unsigned char const* in, float* o, int64_t k, bool big) {
+    __m128i const picks = big ? _mm_setr_epi8(-1, 2, 1, 0, -1, 5, 4, 3, -1, 8, 7, 6, -1, 11, 10, 9)
+                              : _mm_setr_epi8(-1, 0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11);
+    __m256 const scale = _mm256_set1_ps(kScale32);
+    int64_t i = 0;
+    for (; i + 10 <= k; i += 8) {
+        unsigned char const* p = in + 3 * i;
+        __m128i const lo = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<__m128i const*>(p)), picks);
+        __m128i const hi = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<__m128i const*>(p + 12)), picks);
+        __m256i const v = _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+        _mm256_storeu_ps(o + i, _mm256_mul_ps(_mm256_cvtepi32_ps(v), scale));
+    }
+    for (; i < k; ++i) {
+        unsigned char const* p = in + 3 * i;
+        uint32_t const v = big ? uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8
+                               : uint32_t(p[2]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[0]) << 8;
+        o[i] = float(int32_t(v)) * kScale32;
+    }
+}
+#endif
+
 // The encoder of one integer layout, for WriteBlocks.
 auto PcmEncoder(PcmLayout layout) {
     return [layout](float const* x, unsigned char* b, int64_t n) {
@@ -241,6 +279,12 @@ int64_t SampleReader::ReadPcm16(float* out, int64_t count) {
     bool const swap = m_bigEndian == kHostLittle;
     return ReadBlocks(m_stream.Get(), out, count, 2, SampleFormat::BlockSamples(SampleFormat::Pcm16), buffer,
                       [swap](unsigned char const* in, float* o, int64_t k) {
+#if VOK_CODECS_HAVE_AVX2
+                          if (UseVectors()) {
+                              Decode16Avx2(in, o, k, swap);
+                              return;
+                          }
+#endif
                           if (swap)
                               for (int64_t i = 0; i < k; ++i)
                                   o[i] = float(int16_t(Load<uint16_t>(in + 2 * i, true))) * kScale16;
@@ -255,6 +299,12 @@ int64_t SampleReader::ReadPcm24(float* out, int64_t count) {
     bool const big = m_bigEndian;
     return ReadBlocks(m_stream.Get(), out, count, 3, SampleFormat::BlockSamples(SampleFormat::Pcm24), buffer,
                       [big](unsigned char const* in, float* o, int64_t k) {
+#if VOK_CODECS_HAVE_AVX2
+                          if (UseVectors()) {
+                              Decode24Avx2(in, o, k, big);
+                              return;
+                          }
+#endif
                           // The three bytes become the top 24 bits of an int32.
                           if (big)
                               for (int64_t i = 0; i < k; ++i) {
@@ -433,7 +483,7 @@ int64_t SampleWriter::WriteULaw(float const* in, int64_t count) {
                        });
 }
 
-bool SampleWriter::AllowVectorEncoders(bool allow) {
+bool AllowVectorSampleCodecs(bool allow) {
 #if VOK_CODECS_HAVE_AVX2
     return vectorsAllowed.exchange(allow);
 #else

@@ -200,11 +200,6 @@ public:
     // 64-bit range give the extreme of `bits` bits. Exposed for the encoders of other
     // formats and for tests.
     static int64_t EncodePcm(float x, double scale, int bits);
-    // The integer PCM writers encode eight samples at a time with vector instructions where
-    // the processor has them (the bytes are those of EncodePcm either way). Allows (the
-    // default) or forbids that path and answers the previous setting, so that tests can judge
-    // both.
-    static bool AllowVectorEncoders(bool allow);
     static uint8_t EncodeALawSample(float x);
     static uint8_t EncodeULawSample(float x);
 
@@ -212,5 +207,11 @@ private:
     RefPtr<Stream> m_stream;
     bool m_bigEndian;
 };
+
+// The integer PCM writers, and the 16- and 24-bit readers, convert eight samples at a time
+// with vector instructions where the processor has them (the bytes and floats are those of
+// one sample at a time either way). Allows (the default) or forbids those paths and answers
+// the previous setting, so that tests can judge both.
+bool AllowVectorSampleCodecs(bool allow);
 
 }  // namespace vok

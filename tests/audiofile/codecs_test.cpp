@@ -161,7 +161,7 @@ TEST(SampleCodecs, EncodersKeepTheirRecordedBytes) {
     ASSERT_EQ(in.size(), 18263u);
     for (bool vectors : {true, false}) {
         SCOPED_TRACE(vectors ? "vector encoders" : "plain encoders");
-        bool const before = SampleWriter::AllowVectorEncoders(vectors);
+        bool const before = vok::AllowVectorSampleCodecs(vectors);
         for (Recorded const& r : kRecorded) {
             std::vector<unsigned char> const bytes = vokt::EncodedBytes(r.code, r.big, in);
             EXPECT_EQ(bytes.size(), in.size() * size_t(SF::ByteWidth(r.code)));
@@ -175,17 +175,17 @@ TEST(SampleCodecs, EncodersKeepTheirRecordedBytes) {
             EXPECT_FALSE(file.empty());
             EXPECT_EQ(vokt::Digest(file), f.digest) << f.format << " code " << f.code;
         }
-        SampleWriter::AllowVectorEncoders(before);
+        vok::AllowVectorSampleCodecs(before);
     }
     // Both paths agree sample for sample with the rule of one sample (a digest mismatch above
     // says that something changed; this says where).
     for (int32_t code : {SF::PcmU8, SF::PcmS8, SF::Pcm16, SF::Pcm24, SF::Pcm32}) {
         for (bool big : {false, true}) {
-            bool const before = SampleWriter::AllowVectorEncoders(true);
+            bool const before = vok::AllowVectorSampleCodecs(true);
             std::vector<unsigned char> const fast = vokt::EncodedBytes(code, big, in);
-            SampleWriter::AllowVectorEncoders(false);
+            vok::AllowVectorSampleCodecs(false);
             std::vector<unsigned char> const plain = vokt::EncodedBytes(code, big, in);
-            SampleWriter::AllowVectorEncoders(before);
+            vok::AllowVectorSampleCodecs(before);
             size_t const width = size_t(SF::ByteWidth(code));
             ASSERT_EQ(fast.size(), plain.size());
             for (size_t i = 0; i < in.size(); ++i)
@@ -264,6 +264,44 @@ TEST(SampleCodecs, MovesOneBlockPerTransferAndStopsAtTheEnd) {
     SampleWriter refused(refuses.Get(), false);
     EXPECT_EQ(refused.WritePcm16(in.data(), 12000), 0);
     EXPECT_EQ(refuses->writes.size(), 1u);
+}
+
+// The vector decoders give the floats of one sample at a time: every 16-bit value and a
+// spread of 24-bit ones, in both byte orders, read in pieces that end at every lane.
+TEST(SampleCodecs, VectorDecodersGiveThePlainFloats) {
+    std::vector<uint8_t> sixteen;
+    for (uint32_t v = 0; v < 65536; ++v) sixteen.insert(sixteen.end(), {uint8_t(v), uint8_t(v >> 8)});
+    std::vector<uint8_t> twentyFour;
+    uint32_t seed = 99;
+    for (int i = 0; i < 70000; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        uint32_t const v = i < 512 ? uint32_t(i * 32767) : seed >> 8;
+        twentyFour.insert(twentyFour.end(), {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16)});
+    }
+    auto readInPieces = [](int32_t code, bool big, std::vector<uint8_t> const& bytes, bool vectors) {
+        bool const before = vok::AllowVectorSampleCodecs(vectors);
+        vok::RefPtr<vok::Stream> stream = new vok::MemoryStream(bytes.data(), (long long)bytes.size());
+        SampleReader reader(stream.Get(), big);
+        size_t const count = bytes.size() / size_t(SF::ByteWidth(code));
+        std::vector<float> out(count);
+        size_t done = 0;
+        for (int64_t piece = 1; done < count; piece = piece % 23 + 7) {
+            int64_t const n = std::min<int64_t>(piece * 97, int64_t(count - done));
+            EXPECT_EQ(reader.Read(code, out.data() + done, n), n);
+            done += size_t(n);
+        }
+        vok::AllowVectorSampleCodecs(before);
+        return out;
+    };
+    for (bool big : {false, true}) {
+        for (auto const& [code, bytes] : {std::pair{SF::Pcm16, &sixteen}, std::pair{SF::Pcm24, &twentyFour}}) {
+            SCOPED_TRACE(testing::Message() << "code " << code << (big ? " big" : " little"));
+            std::vector<float> const fast = readInPieces(code, big, *bytes, true);
+            std::vector<float> const plain = readInPieces(code, big, *bytes, false);
+            ASSERT_EQ(fast.size(), plain.size());
+            for (size_t i = 0; i < fast.size(); ++i) ASSERT_EQ(fast[i], plain[i]) << "sample " << i;
+        }
+    }
 }
 
 // The frame readers' call: four-byte samples in one transfer, the same floats as the block
