@@ -80,28 +80,30 @@ T const* Twiddles(int level) {
     return tables.Get(level);
 }
 
-// Twiddles of the radix-4 pass over half-sizes h = 2^level and 2h: for j < h, with
-// w = e^(i pi j / 2h), the cosines and sines of w, w^2 and w^3, from double precision. They are
-// stored in blocks of eight j: cos w, sin w, cos w^2, sin w^2, cos w^3, sin w^3, eight of each,
-// so that one pass reads one table front to back (vectors of four or eight j at a time).
-inline constexpr std::size_t kQuadBlock = 8;
+// Twiddles of the radix-R passes (R = 4, 8), which take log2 R half-sizes h = 2^level ... at
+// once: for j < h, with w = e^(2 i pi j / R h), the cosines and sines of w^p for p = 1 ... R - 1,
+// from double precision. They are stored in blocks of eight j: cos w, sin w, cos w^2, sin w^2
+// ... sin w^(R-1), eight of each, so that one pass reads one table front to back (vectors of
+// four or eight j at a time).
+inline constexpr std::size_t kTwiddleBlock = 8;
 
-template <typename T>
-struct QuadTwiddleTables {
+template <typename T, int R>
+struct PowerTwiddleTables {
     std::once_flag once[kMaxBits];
     std::unique_ptr<T[]> table[kMaxBits];
 
     T const* Get(int level) {
         std::call_once(once[level], [this, level] {
             std::size_t const h = std::size_t(1) << level;
-            std::size_t const blocks = (h + kQuadBlock - 1) / kQuadBlock;
-            auto t = std::make_unique<T[]>(6 * kQuadBlock * blocks);
-            for (std::size_t j = 0; j < blocks * kQuadBlock; ++j) {
-                T* block = t.get() + 6 * kQuadBlock * (j / kQuadBlock) + j % kQuadBlock;
-                for (int k = 1; k <= 3; ++k) {
-                    double const a = kPi * (double(k * j) / double(2 * h));
-                    block[(2 * k - 2) * kQuadBlock] = T(std::cos(a));
-                    block[(2 * k - 1) * kQuadBlock] = T(std::sin(a));
+            std::size_t const blocks = (h + kTwiddleBlock - 1) / kTwiddleBlock;
+            std::size_t const perBlock = 2 * (R - 1) * kTwiddleBlock;
+            auto t = std::make_unique<T[]>(perBlock * blocks);
+            for (std::size_t j = 0; j < blocks * kTwiddleBlock; ++j) {
+                T* block = t.get() + perBlock * (j / kTwiddleBlock) + j % kTwiddleBlock;
+                for (std::size_t p = 1; p < std::size_t(R); ++p) {
+                    double const a = 2.0 * kPi * (double(p * j) / double(std::size_t(R) * h));
+                    block[(2 * p - 2) * kTwiddleBlock] = T(std::cos(a));
+                    block[(2 * p - 1) * kTwiddleBlock] = T(std::sin(a));
                 }
             }
             table[level] = std::move(t);
@@ -110,43 +112,17 @@ struct QuadTwiddleTables {
     }
 };
 
-template <typename T>
-T const* QuadTwiddles(int level) {
-    static QuadTwiddleTables<T> tables;
+template <typename T, int R>
+T const* PowerTwiddles(int level) {
+    static PowerTwiddleTables<T, R> tables;
     return tables.Get(level);
 }
 
-// Twiddles of the radix-8 pass over half-sizes h = 2^level, 2h and 4h: for j < h, with
-// w = e^(i pi j / 4h), the cosines and sines of w^p for p = 1 ... 7, in blocks of eight j as
-// above (cos w, sin w, cos w^2, sin w^2 ... sin w^7, eight of each).
-template <typename T>
-struct OctTwiddleTables {
-    std::once_flag once[kMaxBits];
-    std::unique_ptr<T[]> table[kMaxBits];
-
-    T const* Get(int level) {
-        std::call_once(once[level], [this, level] {
-            std::size_t const h = std::size_t(1) << level;
-            std::size_t const blocks = (h + kQuadBlock - 1) / kQuadBlock;
-            auto t = std::make_unique<T[]>(14 * kQuadBlock * blocks);
-            for (std::size_t j = 0; j < blocks * kQuadBlock; ++j) {
-                T* block = t.get() + 14 * kQuadBlock * (j / kQuadBlock) + j % kQuadBlock;
-                for (std::size_t p = 1; p <= 7; ++p) {
-                    double const a = kPi * (double(p * j) / double(4 * h));
-                    block[(2 * p - 2) * kQuadBlock] = T(std::cos(a));
-                    block[(2 * p - 1) * kQuadBlock] = T(std::sin(a));
-                }
-            }
-            table[level] = std::move(t);
-        });
-        return table[level].get();
-    }
-};
-
-template <typename T>
-T const* OctTwiddles(int level) {
-    static OctTwiddleTables<T> tables;
-    return tables.Get(level);
+// The twiddles of column j of a radix-R pass in its table: cos w^p at [(2p - 2) kTwiddleBlock],
+// sin w^p at [(2p - 1) kTwiddleBlock].
+template <int R, typename T>
+VOK_FFT_INLINE T const* TwiddlesOfColumn(T const* table, std::size_t j) {
+    return table + 2 * (R - 1) * kTwiddleBlock * (j / kTwiddleBlock) + j % kTwiddleBlock;
 }
 
 // Reversal of i over `bits` bits, with the table when there is one.
@@ -577,19 +553,19 @@ VOK_FFT_INLINE void Radix2Pass(std::size_t n, std::size_t h, T const* tw, T* re,
 // Two radix-2 passes at once, half-sizes h and 2h (h at least the vector width), as one
 // radix-4 step: with w = e^(S i pi j / 2h), the four points a0 ... a3 of column j are turned
 // by 1, w^2, w and w^3 (three complex products instead of the four of two radix-2 passes),
-// then combined without further products. `tw` is the pass's table (QuadTwiddles).
+// then combined without further products. `tw` is the pass's table (PowerTwiddles<T, 4>).
 template <typename V, typename T, int S>
 struct QuadTurns {
     V c1, s1, c2, s2, c3, s3;
-    // The turns of column j from the pass's table (QuadTwiddles).
+    // The turns of column j from the pass's table (PowerTwiddles<T, 4>).
     VOK_FFT_INLINE void Load(T const* tw, std::size_t j) {
-        T const* t = tw + 6 * kQuadBlock * (j / kQuadBlock) + j % kQuadBlock;
+        T const* t = TwiddlesOfColumn<4>(tw, j);
         fftkernel::Load(c1, t);
-        fftkernel::Load(s1, t + kQuadBlock);
-        fftkernel::Load(c2, t + 2 * kQuadBlock);
-        fftkernel::Load(s2, t + 3 * kQuadBlock);
-        fftkernel::Load(c3, t + 4 * kQuadBlock);
-        fftkernel::Load(s3, t + 5 * kQuadBlock);
+        fftkernel::Load(s1, t + kTwiddleBlock);
+        fftkernel::Load(c2, t + 2 * kTwiddleBlock);
+        fftkernel::Load(s2, t + 3 * kTwiddleBlock);
+        fftkernel::Load(c3, t + 4 * kTwiddleBlock);
+        fftkernel::Load(s3, t + 5 * kTwiddleBlock);
     }
 };
 
@@ -651,19 +627,19 @@ VOK_FFT_INLINE void Radix4Pass(std::size_t n, std::size_t h, T const* tw, T* re,
 // eight points at j + k h (k = 0 ... 7) hold the k-th sub-transforms in bit-reversed order,
 // so with w = e^(S i pi j / 4h) the column's result is the 8-point transform of
 // u[p] = w^p a[rev3(p)], stored at j + k h in natural order. `tw` is the pass's table
-// (OctTwiddles).
+// (PowerTwiddles<T, 8>).
 template <typename V, typename T, int S>
 VOK_FFT_INLINE void Radix8Column(T* r0, T* i0, std::size_t h, std::size_t j, T const* tw, V const& root) {
     static constexpr int kReversed[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-    T const* t = tw + 14 * kQuadBlock * (j / kQuadBlock) + j % kQuadBlock;
+    T const* t = TwiddlesOfColumn<8>(tw, j);
     V ur[8], ui[8], yr[8], yi[8];
     Load(ur[0], r0 + j);
     Load(ui[0], i0 + j);
 #pragma GCC unroll 8
     for (int p = 1; p < 8; ++p) {
         V c, sn, ar, ai;
-        Load(c, t + (2 * p - 2) * kQuadBlock);
-        Load(sn, t + (2 * p - 1) * kQuadBlock);
+        Load(c, t + (2 * p - 2) * kTwiddleBlock);
+        Load(sn, t + (2 * p - 1) * kTwiddleBlock);
         Load(ar, r0 + kReversed[p] * h + j);
         Load(ai, i0 + kReversed[p] * h + j);
         Rotate<S>(c, sn, ar, ai, ur[p], ui[p]);
@@ -713,13 +689,13 @@ VOK_FFT_INLINE void PassRange(std::size_t n, int from, int to, bool eights, T* r
     while (level < to) {
         std::size_t const h = std::size_t(1) << level;
         if (quads > 0) {
-            T const* tw = QuadTwiddles<T>(level);
+            T const* tw = PowerTwiddles<T, 4>(level);
             if (h >= wideWidth) Radix4Pass<Wide, T, S>(n, h, tw, re, im);
             else Radix4Pass<Narrow, T, S>(n, h, tw, re, im);
             level += 2;
             --quads;
         } else {
-            T const* tw = OctTwiddles<T>(level);
+            T const* tw = PowerTwiddles<T, 8>(level);
             if (h >= wideWidth) Radix8Pass<Wide, T, S>(n, h, tw, re, im);
             else Radix8Pass<Narrow, T, S>(n, h, tw, re, im);
             level += 3;
