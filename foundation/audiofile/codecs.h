@@ -8,7 +8,10 @@
 //
 // Counts and results are numbers of samples, not frames. Each call moves the data through
 // one stack block of about 16 KB (see BlockSamples) with one stream transfer per block and
-// never allocates. Multi-byte samples are little-endian unless the codec is set big-endian.
+// never allocates (SampleReader::ReadAll, for the frame readers, takes four-byte samples in
+// one transfer instead). Multi-byte samples are little-endian unless the codec is set
+// big-endian. Integer PCM is converted eight samples at a time where the processor has AVX2
+// (AllowVectorSampleCodecs), with the same results as one sample at a time.
 //
 // Scales: decoding divides by 128, 32768 and 2^31, encoding multiplies by 127, 32767,
 // 8388607 and 2147483647, so the most negative stored value decodes to exactly -1.0 and
