@@ -483,6 +483,12 @@ int64_t SampleWriter::WriteULaw(float const* in, int64_t count) {
                        });
 }
 
+int64_t SampleWriter::WriteAll(int32_t code, float const* in, int64_t count) {
+    if (code != SampleFormat::Float || m_bigEndian == kHostLittle) return Write(code, in, count);
+    if (count < 1 || !m_stream || !in) return 0;
+    return std::max<int64_t>(m_stream->Write(in, count, 4), 0);
+}
+
 bool AllowVectorSampleCodecs(bool allow) {
 #if VOK_CODECS_HAVE_AVX2
     return vectorsAllowed.exchange(allow);

@@ -8,8 +8,8 @@
 //
 // Counts and results are numbers of samples, not frames. Each call moves the data through
 // one stack block of about 16 KB (see BlockSamples) with one stream transfer per block and
-// never allocates (SampleReader::ReadAll, for the frame readers, takes four-byte samples in
-// one transfer instead). Multi-byte samples are little-endian unless the codec is set
+// never allocates (SampleReader::ReadAll and SampleWriter::WriteAll, for the frame readers and
+// writers, move samples stored as they are held in one transfer instead). Multi-byte samples are little-endian unless the codec is set
 // big-endian. Integer PCM is converted eight samples at a time where the processor has AVX2
 // (AllowVectorSampleCodecs), with the same results as one sample at a time.
 //
@@ -197,6 +197,10 @@ public:
 
     // The operation of a SampleFormat code; any other code writes nothing and answers 0.
     int64_t Write(int32_t code, float const* in, int64_t count);
+    // As Write, for a caller that hands over the whole count at once (the frame writers):
+    // floats stored in the host's byte order go to the stream in one transfer straight from
+    // in; the other formats go through the blocks of Write.
+    int64_t WriteAll(int32_t code, float const* in, int64_t count);
 
     // One sample as its stored integer before byte ordering: nearest(x x scale), keeping the
     // low bits (the caller stores 8, 16, 24 or 32 of them); NaN gives 0, values beyond the

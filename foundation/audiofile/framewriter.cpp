@@ -163,7 +163,7 @@ int64_t SampleFrameWriter::WriteFrames(float const* frames, int64_t count) {
 }
 
 int64_t SampleFrameWriter::Encode(float const* samples, int64_t count) {
-    return m_samples.Write(m_sampleFormat, samples, count);
+    return m_samples.WriteAll(m_sampleFormat, samples, count);
 }
 
 int64_t SampleFrameWriter::EncodeDithered(float const* frames, int64_t count) {

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -336,6 +337,30 @@ TEST(SampleCodecs, ReadAllTakesFourByteSamplesInOneTransfer) {
     EXPECT_EQ(none.ReadAll(SF::Float, out.data(), 4), 0);
     EXPECT_EQ(none.ReadAll(0, out.data(), 4), 0);
     EXPECT_EQ(out[0], -7.0f);
+}
+
+// The frame writers' call: floats in the host's order go out in one transfer, with the bytes
+// of the block loop; other formats and the other byte order keep the blocks.
+TEST(SampleCodecs, WriteAllTakesHostOrderFloatsInOneTransfer) {
+    std::vector<float> in;
+    for (int i = 0; i < 10000; ++i) in.push_back(float(std::sin(i * 0.01)));
+    for (int32_t code : {SF::Float, SF::Pcm16, SF::Double}) {
+        for (bool big : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "code " << code << (big ? " big" : " little"));
+            vok::RefPtr<CountingStream> sink = new CountingStream(vok::Stream::kWrite);
+            SampleWriter writer(sink.Get(), big);
+            EXPECT_EQ(writer.WriteAll(code, in.data(), (int64_t)in.size()), (int64_t)in.size());
+            EXPECT_EQ(sink->GetData(), encode(code, big, in));
+            bool const whole = code == SF::Float && big == (std::endian::native == std::endian::big);
+            EXPECT_EQ(sink->writes.size(), whole ? 1u : size_t((in.size() + SF::BlockSamples(code) - 1) / SF::BlockSamples(code)));
+        }
+    }
+    // A stream that takes nothing: nothing written, and nothing is answered.
+    vok::RefPtr<CountingStream> refuses = new CountingStream(vok::Stream::kRead);
+    SampleWriter refused(refuses.Get(), false);
+    EXPECT_EQ(refused.WriteAll(SF::Float, in.data(), (int64_t)in.size()), 0);
+    SampleWriter none(nullptr, false);
+    EXPECT_EQ(none.WriteAll(SF::Float, in.data(), 4), 0);
 }
 
 // --- Judges ---------------------------------------------------------------------------------
