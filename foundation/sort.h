@@ -121,14 +121,17 @@ private:
     static void Partition(Cmp& compare, T* items, int lo, int hi, int& low, int& high) {
         low = lo;
         high = hi + 1;
+        // A small range's items stay in the cache from one partition to the next: fetching
+        // ahead would only cost.
+        bool const fetch = hi - lo >= kFetchFrom;
         for (;;) {
             do {
                 ++low;
-                FetchAhead(items, low + kNear, low + kFar, lo, hi);
+                if (fetch) FetchAhead(items, low + kNear, low + kFar, lo, hi);
             } while (low <= hi && compare(items[low], items[lo]) <= 0);
             do {
                 --high;
-                FetchAhead(items, high - kNear, high - kFar, lo, hi);
+                if (fetch) FetchAhead(items, high - kNear, high - kFar, lo, hi);
             } while (high > lo && compare(items[high], items[lo]) >= 0);
             if (high < low) break;
             Exchange(items, low, high);
@@ -136,9 +139,11 @@ private:
         Exchange(items, lo, high);
     }
 
-    // Distances, in items, at which a scan fetches (see SortAhead).
+    // Distances, in items, at which a scan fetches (see SortAhead), and the range size from
+    // which it does.
     static constexpr int kNear = 8;
     static constexpr int kFar = 16;
+    static constexpr int kFetchFrom = 2048;
 
     template <typename T>
     VOK_SORT_AHEAD static void FetchAhead(T* items, int near, int far, int lo, int hi) {
