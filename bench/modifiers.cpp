@@ -1,18 +1,21 @@
 // The level, VCA, pan, mix, waveshaper and ADSR per instance, beside their peers in the same
 // run: memcpy of one float block per output for the stateless modules (what moving the samples
 // costs at least), STK's ADSR for the envelope. One item is one output sample; blocks of 64 and
-// 512 samples.
+// 512 samples. After the run, the time ratio ours / peer of each pair is printed.
 #include <benchmark/benchmark.h>
 
 #include <ADSR.h>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <numbers>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/dsp_driver.h"
+#include "bench/peer_ratio.h"
 #include "catalogue/curveblobs.h"
 #include "foundation/curves.h"
 #include "modules/sound/adsr.h"
@@ -249,21 +252,38 @@ void BM_StkAdsrStreaming(benchmark::State& state) { RunStkAdsr(state, true); }
 
 }  // namespace
 
-BENCHMARK(BM_MemcpyOneBlock)->Arg(64)->Arg(512);
-BENCHMARK(BM_MemcpyTwoBlocks)->Arg(64)->Arg(512);
-BENCHMARK(BM_Level)->Arg(64)->Arg(512);
-BENCHMARK(BM_VcaFixed)->Arg(64)->Arg(512);
-BENCHMARK(BM_VcaLinear)->Arg(64)->Arg(512);
-BENCHMARK(BM_VcaCurve)->Arg(64)->Arg(512);
-BENCHMARK(BM_MixFixed)->Arg(64)->Arg(512);
-BENCHMARK(BM_PanFixed)->Arg(64)->Arg(512);
-BENCHMARK(BM_PanLinear)->Arg(64)->Arg(512);
-BENCHMARK(BM_PanCurve)->Arg(64)->Arg(512);
-BENCHMARK(BM_Waveshaper)->Arg(64)->Arg(512);
-BENCHMARK(BM_AdsrFixed)->Arg(64)->Arg(512);
-BENCHMARK(BM_StkAdsrFixed)->Arg(64)->Arg(512);
-BENCHMARK(BM_AdsrStreamingHeld)->Arg(64)->Arg(512);
-BENCHMARK(BM_AdsrStreamingMoving)->Arg(64)->Arg(512);
-BENCHMARK(BM_StkAdsrStreaming)->Arg(64)->Arg(512);
-
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    using Run = void (*)(benchmark::State&);
+    // Each module beside its peer under the same name, "ours" against "memcpy" or "stk".
+    struct Pair {
+        char const* name;
+        Run ours;
+        Run peer;
+        char const* peerName;
+    };
+    Pair const pairs[] = {
+        {"Level", BM_Level, BM_MemcpyOneBlock, "memcpy"},
+        {"VcaFixed", BM_VcaFixed, BM_MemcpyOneBlock, "memcpy"},
+        {"VcaLinear", BM_VcaLinear, BM_MemcpyOneBlock, "memcpy"},
+        {"VcaCurve", BM_VcaCurve, BM_MemcpyOneBlock, "memcpy"},
+        {"MixFixed", BM_MixFixed, BM_MemcpyOneBlock, "memcpy"},
+        {"PanFixed", BM_PanFixed, BM_MemcpyTwoBlocks, "memcpy"},
+        {"PanLinear", BM_PanLinear, BM_MemcpyTwoBlocks, "memcpy"},
+        {"PanCurve", BM_PanCurve, BM_MemcpyTwoBlocks, "memcpy"},
+        {"Waveshaper", BM_Waveshaper, BM_MemcpyOneBlock, "memcpy"},
+        {"AdsrFixed", BM_AdsrFixed, BM_StkAdsrFixed, "stk"},
+        {"AdsrStreamingHeld", BM_AdsrStreamingHeld, BM_StkAdsrStreaming, "stk"},
+        {"AdsrStreamingMoving", BM_AdsrStreamingMoving, BM_StkAdsrStreaming, "stk"},
+    };
+    for (Pair const& pair : pairs) {
+        for (auto [who, run] : {std::pair{"ours", pair.ours}, std::pair{pair.peerName, pair.peer}}) {
+            std::string const name = std::string(pair.name) + "/" + who;
+            benchmark::RegisterBenchmark(name.c_str(), run)->Arg(64)->Arg(512);
+        }
+    }
+    benchpeer::RatioReporter reporter({"memcpy", "stk"});
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -146,14 +146,8 @@ void SemVCA::onSetPins() {
 }
 
 void SemVCA::subProcessLinear(int32_t bufferOffset, int32_t sampleFrames) {
-    float const* signal = Signal.getBuffer() + bufferOffset;
-    float const* control = Control.getBuffer() + bufferOffset;
-    float* out = Output.getBuffer() + bufferOffset;
-    float const add = offset();
-    for (int32_t i = 0; i < sampleFrames; ++i) {
-        float const g = control[i] + add;
-        out[i] = (g > 0.0f ? g : 0.0f) * signal[i];  // NaN: 0
-    }
+    vok::RampGainBlock(Signal.getBuffer() + bufferOffset, Control.getBuffer() + bufferOffset, offset(),
+                       Output.getBuffer() + bufferOffset, sampleFrames);
 }
 
 void SemVCA::subProcessCurve(int32_t bufferOffset, int32_t sampleFrames) {
@@ -163,11 +157,27 @@ void SemVCA::subProcessCurve(int32_t bufferOffset, int32_t sampleFrames) {
     float const* points = curve_.Points();
     int32_t const last = curve_.Last();
     float const add = offset();
-    for (int32_t i = 0; i < sampleFrames; ++i) {
+    auto one = [&](int32_t i) {
         float const c = control[i];
         float const g = c > 1.0f ? calculateGain(c) : points[vok::CurveIndex(c + add, last)];
         out[i] = g * signal[i];
+    };
+    int32_t i = 0;
+#if defined(__SSE2__)
+    // Four at a time; a group with a control above 1 (read through the formula) one by one.
+    __m128 const adds = _mm_set1_ps(add), ones = _mm_set1_ps(1.0f);
+    for (; i + 4 <= sampleFrames; i += 4) {
+        __m128 const c = _mm_loadu_ps(control + i);
+        if (_mm_movemask_ps(_mm_cmpgt_ps(c, ones)) != 0) {
+            for (int32_t k = i; k < i + 4; ++k) one(k);
+            continue;
+        }
+        alignas(16) int32_t index[4];
+        vok::CurveIndex4(_mm_add_ps(c, adds), last, index);
+        _mm_storeu_ps(out + i, _mm_mul_ps(vok::Gather4(points, index), _mm_loadu_ps(signal + i)));
     }
+#endif
+    for (; i < sampleFrames; ++i) one(i);
 }
 
 void SemVCA::subProcessFixed(int32_t bufferOffset, int32_t sampleFrames) {

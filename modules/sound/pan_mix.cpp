@@ -55,6 +55,19 @@ void PickRoutine(Module& module, CrossfadeLaw const& law, bool positionStreams) 
 
 void Zero(float* out, int32_t count) { std::memset(out, 0, size_t(count) * sizeof(float)); }
 
+#if defined(__SSE2__)
+// The curve's gains at four fractions x (g1) and 1 - x (g2): CurveGains of each.
+void CurveGains4(vok::ResponseCurve const& curve, __m128 x, __m128& g1, __m128& g2) {
+    alignas(16) int32_t index[4];
+    vok::CurveIndex4(x, curve.Last(), index);
+    g1 = vok::Gather4(curve.Points(), index);
+    vok::CurveIndex4(_mm_sub_ps(_mm_set1_ps(1.0f), x), curve.Last(), index);
+    g2 = vok::Gather4(curve.Points(), index);
+}
+
+__m128 Base4(int32_t range) { return _mm_set1_ps(range != 0 ? 1.0f : 0.5f); }
+#endif
+
 void BuildTables() {
     vok::VuravidarCurve::BuildTableSqr();
     vok::VuravidarCurve::BuildTableSin();
@@ -100,7 +113,16 @@ void SemPan::subProcessLinear(int32_t bufferOffset, int32_t sampleFrames) {
     float* left = Left.getBuffer() + bufferOffset;
     float* right = Right.getBuffer() + bufferOffset;
     int32_t const range = Range;
-    for (int32_t i = 0; i < sampleFrames; ++i) {
+    int32_t i = 0;
+#if defined(__SSE2__)
+    __m128 const base = Base4(range), one = _mm_set1_ps(1.0f);
+    for (; i + 4 <= sampleFrames; i += 4) {
+        __m128 const x = vok::Fraction4(base, _mm_loadu_ps(position + i)), s = _mm_loadu_ps(signal + i);
+        _mm_storeu_ps(left + i, _mm_mul_ps(s, x));
+        _mm_storeu_ps(right + i, _mm_mul_ps(s, _mm_sub_ps(one, x)));
+    }
+#endif
+    for (; i < sampleFrames; ++i) {
         float const x = CrossfadeLaw::Fraction(position[i], range);
         left[i] = signal[i] * x;
         right[i] = signal[i] * (1.0f - x);
@@ -113,14 +135,26 @@ void SemPan::subProcessCurve(int32_t bufferOffset, int32_t sampleFrames) {
     float* left = Left.getBuffer() + bufferOffset;
     float* right = Right.getBuffer() + bufferOffset;
     int32_t const range = Range;
-    float g1 = law_.gain1, g2 = law_.gain2;
-    for (int32_t i = 0; i < sampleFrames; ++i) {
+    int32_t i = 0;
+#if defined(__SSE2__)
+    __m128 const base = Base4(range);
+    for (; i + 4 <= sampleFrames; i += 4) {
+        __m128 g1, g2;
+        CurveGains4(law_.Curve(), vok::Fraction4(base, _mm_loadu_ps(position + i)), g1, g2);
+        __m128 const s = _mm_loadu_ps(signal + i);
+        _mm_storeu_ps(left + i, _mm_mul_ps(s, g1));
+        _mm_storeu_ps(right + i, _mm_mul_ps(s, g2));
+    }
+#endif
+    float g1, g2;
+    for (; i < sampleFrames; ++i) {
         law_.CurveGains(CrossfadeLaw::Fraction(position[i], range), g1, g2);
         left[i] = signal[i] * g1;
         right[i] = signal[i] * g2;
     }
-    law_.gain1 = g1;
-    law_.gain2 = g2;
+    // The last sample's gains are kept.
+    if (sampleFrames > 0)
+        law_.CurveGains(CrossfadeLaw::Fraction(position[sampleFrames - 1], range), law_.gain1, law_.gain2);
 }
 
 void SemPan::subProcessFixed(int32_t bufferOffset, int32_t sampleFrames) {
@@ -172,7 +206,16 @@ void SemMix::subProcessLinear(int32_t bufferOffset, int32_t sampleFrames) {
     float const* position = Position.getBuffer() + bufferOffset;
     float* out = Output.getBuffer() + bufferOffset;
     int32_t const range = Range;
-    for (int32_t i = 0; i < sampleFrames; ++i) {
+    int32_t i = 0;
+#if defined(__SSE2__)
+    __m128 const base = Base4(range), one = _mm_set1_ps(1.0f);
+    for (; i + 4 <= sampleFrames; i += 4) {
+        __m128 const x = vok::Fraction4(base, _mm_loadu_ps(position + i));
+        _mm_storeu_ps(out + i, _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(a + i), x),
+                                          _mm_mul_ps(_mm_loadu_ps(b + i), _mm_sub_ps(one, x))));
+    }
+#endif
+    for (; i < sampleFrames; ++i) {
         float const x = CrossfadeLaw::Fraction(position[i], range);
         out[i] = a[i] * x + b[i] * (1.0f - x);
     }
@@ -184,13 +227,23 @@ void SemMix::subProcessCurve(int32_t bufferOffset, int32_t sampleFrames) {
     float const* position = Position.getBuffer() + bufferOffset;
     float* out = Output.getBuffer() + bufferOffset;
     int32_t const range = Range;
-    float g1 = law_.gain1, g2 = law_.gain2;
-    for (int32_t i = 0; i < sampleFrames; ++i) {
+    int32_t i = 0;
+#if defined(__SSE2__)
+    __m128 const base = Base4(range);
+    for (; i + 4 <= sampleFrames; i += 4) {
+        __m128 g1, g2;
+        CurveGains4(law_.Curve(), vok::Fraction4(base, _mm_loadu_ps(position + i)), g1, g2);
+        _mm_storeu_ps(out + i, _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(a + i), g1), _mm_mul_ps(_mm_loadu_ps(b + i), g2)));
+    }
+#endif
+    float g1, g2;
+    for (; i < sampleFrames; ++i) {
         law_.CurveGains(CrossfadeLaw::Fraction(position[i], range), g1, g2);
         out[i] = a[i] * g1 + b[i] * g2;
     }
-    law_.gain1 = g1;
-    law_.gain2 = g2;
+    // The last sample's gains are kept.
+    if (sampleFrames > 0)
+        law_.CurveGains(CrossfadeLaw::Fraction(position[sampleFrames - 1], range), law_.gain1, law_.gain2);
 }
 
 void SemMix::subProcessFixed(int32_t bufferOffset, int32_t sampleFrames) {

@@ -17,6 +17,10 @@
 #include "foundation/storage.h"
 #include "platform/gmpi/blob.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vok {
 
 // The nearest index to clamp(v, 0, 1) x last, halves to even, NaN giving 0: UnitToIndex(v,
@@ -27,6 +31,24 @@ inline int32_t CurveIndex(float v, int32_t last) {
     double const f = t - double(i);
     return i + int32_t((f > 0.5) | ((f == 0.5) & ((i & 1) != 0)));
 }
+
+#if defined(__SSE2__)
+// CurveIndex of four values at once, into index[0 .. 3]. The clamp takes NaN and -inf to 0 as
+// SafeClamp does; the products are exact in double precision, and their conversions round to
+// nearest, halves to even (the processor's rounding, which the plug-in layer leaves as it is).
+inline void CurveIndex4(__m128 v, int32_t last, int32_t* index) {
+    v = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(1.0f));  // max: a NaN gives 0
+    __m128d const n = _mm_set1_pd(double(last));
+    __m128i const low = _mm_cvtpd_epi32(_mm_mul_pd(_mm_cvtps_pd(v), n));
+    __m128i const high = _mm_cvtpd_epi32(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(v, v)), n));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(index), _mm_unpacklo_epi64(low, high));
+}
+
+// The points of a curve at four indices.
+inline __m128 Gather4(float const* points, int32_t const* index) {
+    return _mm_setr_ps(points[index[0]], points[index[1]], points[index[2]], points[index[3]]);
+}
+#endif
 
 class ResponseCurve {
 public:

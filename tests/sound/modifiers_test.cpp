@@ -37,6 +37,14 @@ MpBlob ShapeBlob() { return BlobWaveshape::Create(Points(64, 0.6f).data(), 64); 
 // A gate of notes of several lengths, a pulse train as trigger.
 float Notes(int64_t t) { return (t % 3000) < 400 + (t / 3000) * 300 ? 1.0f : 0.0f; }
 float Pulses(int64_t t) { return t % 777 < 3 ? 1.0f : 0.0f; }
+// A control that jumps between ordinary, out-of-range and non-finite values (none that makes a
+// linear gain infinite), so that the groups of samples the block loops take at once meet them
+// in other lanes at other block sizes.
+float Jumps(int64_t t) {
+    float const inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    static float const values[] = {0.3f, 1.5f, nan, -inf, 0.5f, 1e30f, -0.2f, 0.75f, 0.25f, -1e30f, 0.0f};
+    return values[size_t(t % 11)];
+}
 
 // One module set up with moving inputs, and its outputs.
 struct Scenario {
@@ -69,6 +77,38 @@ std::vector<Scenario> Scenarios() {
                              h.setAudio(SemVCA::kSignal, 0.3f, 11000);
                          },
                          {SemVCA::kOutput}, {SemVCA::kSignal}});
+    scenarios.push_back({L"VokVCA", [=](DspHost& h) {
+                             h.streamAudio(SemVCA::kSignal, noise, 0);
+                             h.set(SemVCA::kOn, true, 0);
+                             h.set(SemVCA::kResponse, SemVCA::kExponential, 0);
+                             h.set(SemVCA::kRange, SemVCA::kUnit, 0);
+                             h.streamAudio(SemVCA::kControl, Jumps, 0);
+                             h.set(SemVCA::kResponse, SemVCA::kLinear, 4000);
+                             h.set(SemVCA::kRange, SemVCA::kCentred, 6000);
+                             h.set(SemVCA::kUseCurve, true, 8000);
+                             h.set(SemVCA::kCurve, CurveBlob(), 8000);
+                         },
+                         {SemVCA::kOutput}, {SemVCA::kSignal}});
+    for (int32_t law : {SemPan::kLinear, SemPan::kSine}) {
+        scenarios.push_back({L"VokPan", [=](DspHost& h) {
+                                 h.streamAudio(SemPan::kSignal, noise, 0);
+                                 h.set(SemPan::kLaw, law, 0);
+                                 h.set(SemPan::kRange, SemPan::kUnit, 0);
+                                 h.streamAudio(SemPan::kPosition, Jumps, 0);
+                                 h.set(SemPan::kRange, SemPan::kCentred, 6000);
+                             },
+                             {SemPan::kLeft, SemPan::kRight}, {SemPan::kSignal}});
+        scenarios.push_back({L"VokMix", [=](DspHost& h) {
+                                 h.streamAudio(SemMix::kInputA, noise, 0);
+                                 h.streamAudio(SemMix::kInputB, vokt::Sine(500.0, 44100.0, 0.5f), 0);
+                                 h.set(SemMix::kLaw, law, 0);
+                                 h.set(SemMix::kRange, SemMix::kUnit, 0);
+                                 h.streamAudio(SemMix::kPosition, Jumps, 0);
+                                 h.set(SemMix::kUseCurve, true, 8000);
+                                 h.set(SemMix::kCurve, CurveBlob(), 8000);
+                             },
+                             {SemMix::kOutput}, {SemMix::kInputA, SemMix::kInputB}});
+    }
     for (int32_t law : {SemPan::kLinear, SemPan::kSine}) {
         scenarios.push_back({L"VokPan", [=](DspHost& h) {
                                  h.streamAudio(SemPan::kSignal, noise, 0);

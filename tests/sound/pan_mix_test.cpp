@@ -227,7 +227,7 @@ TEST(PanMix, APositionThatStopsStreamingKeepsItsFinalGains) {
     }
 }
 
-TEST(ResponseCurve, ItsPerSampleIndexIsUnitToIndex) {
+TEST(ResponseCurve, ItsPerSampleIndicesAreUnitToIndex) {
     float const nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
     for (int32_t last : {0, 1, 4, 99, 511, 1000}) {
         SCOPED_TRACE(last);
@@ -238,6 +238,15 @@ TEST(ResponseCurve, ItsPerSampleIndexIsUnitToIndex) {
         }
         for (int m = 0; m < last; ++m) values.push_back(float(2 * m + 1) / float(2 * last));  // halves
         for (float v : values) ASSERT_EQ(vok::CurveIndex(v, last), vok::UnitToIndex(v, last + 1)) << v;
+#if defined(__SSE2__)
+        // The four-lane index the block loops use gives the same, in every lane.
+        while (values.size() % 4 != 0) values.push_back(0.5f);
+        for (size_t k = 0; k < values.size(); k += 4) {
+            alignas(16) int32_t index[4];
+            vok::CurveIndex4(_mm_loadu_ps(&values[k]), last, index);
+            for (size_t j = 0; j < 4; ++j) ASSERT_EQ(index[j], vok::CurveIndex(values[k + j], last)) << values[k + j];
+        }
+#endif
     }
 }
 
