@@ -13,6 +13,7 @@
 #include "catalogue/formula.h"
 #include "foundation/storage.h"
 #include "modules/sound/formula_shape.h"
+#include "sound/float_ulps.h"
 #include "support/hosts.h"
 
 namespace {
@@ -93,14 +94,6 @@ TEST(FormulaShape, PointsOfTheCommonFormulas) {
     for (int i = 1; i < vok::kShapePoints; ++i) ASSERT_EQ(previous[size_t(i)], float(X(i - 1) * 0.1)) << i;
 }
 
-// Distance in float units in the last place; huge across a sign change.
-int64_t Ulps(float a, float b) {
-    if (a == b) return 0;
-    int32_t const ia = std::bit_cast<int32_t>(a), ib = std::bit_cast<int32_t>(b);
-    if ((ia < 0) != (ib < 0)) return INT64_MAX;
-    return ia > ib ? int64_t(ia) - ib : int64_t(ib) - ia;
-}
-
 TEST(FormulaShape, AgreesWithMuparserOnTheCommonSubset) {
     struct Case {
         wchar_t const* ours;
@@ -130,7 +123,7 @@ TEST(FormulaShape, AgreesWithMuparserOnTheCommonSubset) {
         for (int i = 0; i < vok::kShapePoints; ++i) {
             x = X(i);
             float const theirs = float(judge.Eval() * 0.1);
-            ASSERT_LE(Ulps(ours[size_t(i)], theirs), 1) << i << ": " << ours[size_t(i)] << " / " << theirs;
+            ASSERT_LE(vokt::FloatUlps(ours[size_t(i)], theirs), 1) << i << ": " << ours[size_t(i)] << " / " << theirs;
         }
     }
 }

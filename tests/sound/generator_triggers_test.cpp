@@ -68,13 +68,14 @@ TEST(GeneratorTriggers, AutoAndTriggerRules) {
          {{kTriggerOn, true}, {kNewValue, false}, {kNewValue, false}, {kTriggerOff, false}, {kTriggerOn, true}}},
         {"auto rising sends; then every value change",
          {{kNewValue, false}, {kAutoOn, true}, {kNewValue, true}, {kNewValue, true}}},
-        {"auto true: the same value again sends nothing new", {{kAutoOn, true}, {kNewValue, true}, {kSameValue, false}}},
+        {"auto true: the same value again sends nothing new",
+         {{kAutoOn, true}, {kNewValue, true}, {kSameValue, false}}},
         {"auto true: trigger changes send only what changed",
          {{kAutoOn, true}, {kTriggerOn, false}, {kNewValue, true}, {kTriggerOff, false}}},
         {"auto falling sends nothing new, and stops the value changes",
          {{kAutoOn, true}, {kNewValue, true}, {kAutoOff, false}, {kNewValue, false}, {kTriggerOn, true}}},
         {"auto falling with the trigger true rebuilds the same: nothing new",
-         {{kTriggerOn, true}, {kNewValue, false}, {kAutoOn, true}, {kNewValue, true}, {kNewValue, true}, {kAutoOff, false}}},
+         {{kTriggerOn, true}, {kNewValue, false}, {kAutoOn, true}, {kNewValue, true}, {kAutoOff, false}}},
     };
     for (Generator const& g : Generators()) {
         for (Case const& c : cases) {

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -13,6 +12,7 @@
 
 #include "catalogue/curveblobs.h"
 #include "modules/sound/waveform_generators.h"
+#include "sound/float_ulps.h"
 #include "support/hosts.h"
 
 namespace {
@@ -49,13 +49,6 @@ Points Recipe(int32_t type, float a) {
     return v;
 }
 
-int64_t Ulps(float a, float b) {
-    if (a == b) return 0;
-    int32_t const ia = std::bit_cast<int32_t>(a), ib = std::bit_cast<int32_t>(b);
-    if ((ia < 0) != (ib < 0)) return INT64_MAX;
-    return ia > ib ? int64_t(ia) - ib : int64_t(ib) - ia;
-}
-
 TEST(WaveformGenerators, FixedWavesFollowTheirRecipeAtEveryAmplitude) {
     struct Amplitude {
         float volts;
@@ -74,7 +67,7 @@ TEST(WaveformGenerators, FixedWavesFollowTheirRecipeAtEveryAmplitude) {
                     ASSERT_EQ(got[size_t(k)], 0.0f) << k;  // zeros, for NaN too
                 }
                 if (type == 0) {
-                    ASSERT_LE(Ulps(got[size_t(k)], want[size_t(k)]), 1) << k;
+                    ASSERT_LE(vokt::FloatUlps(got[size_t(k)], want[size_t(k)]), 1) << k;
                 } else {
                     ASSERT_EQ(got[size_t(k)], want[size_t(k)]) << k;
                 }
