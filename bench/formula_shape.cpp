@@ -6,7 +6,9 @@
 #include <muParser.h>
 
 #include <string>
+#include <utility>
 
+#include "peer_ratio.h"
 #include "modules/sound/formula_shape.h"
 
 namespace {
@@ -16,8 +18,7 @@ std::string LongFormula() {
     std::string text;
     while (text.size() + 11 <= 506) text += "sin(x*0.1)+";
     text += "x*1.0";
-    while (text.size() < 511) text.insert(0, " ");
-    return text;
+    return std::string(511 - text.size(), ' ') + text;
 }
 
 std::wstring Wide(std::string const& s) { return std::wstring(s.begin(), s.end()); }
@@ -66,20 +67,23 @@ void Shape_muparserOnce(benchmark::State& state, std::string const& text) {
     state.SetItemsProcessed(int64_t(state.iterations()) * vok::kShapePoints);
 }
 
-std::string const kShort = "x";
-std::string const kMedium = "sin(x)*tanh(x*2)";
-std::string const kLong = LongFormula();
-
-BENCHMARK_CAPTURE(Shape_vok, x, kShort)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(Shape_muparserPerPoint, x, kShort)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(Shape_muparserOnce, x, kShort)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(Shape_vok, sin_tanh, kMedium)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(Shape_muparserPerPoint, sin_tanh, kMedium)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(Shape_muparserOnce, sin_tanh, kMedium)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(Shape_vok, chars511, kLong)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(Shape_muparserPerPoint, chars511, kLong)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(Shape_muparserOnce, chars511, kLong)->Unit(benchmark::kMicrosecond);
-
 }  // namespace
 
-BENCHMARK_MAIN();
+// Shape/<who>/<formula>; the ratios printed at the end are ours against each muparser form.
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    std::pair<char const*, std::string> const formulas[] = {
+        {"x", "x"}, {"sin_tanh", "sin(x)*tanh(x*2)"}, {"chars511", LongFormula()}};
+    for (auto const& [name, text] : formulas) {
+        std::string const tail = std::string("/") + name;
+        benchmark::RegisterBenchmark(("Shape/ours" + tail).c_str(), Shape_vok, text)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("Shape/muparser-per-point" + tail).c_str(), Shape_muparserPerPoint, text)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("Shape/muparser-once" + tail).c_str(), Shape_muparserOnce, text)
+            ->Unit(benchmark::kMicrosecond);
+    }
+    benchpeer::RatioReporter reporter({"muparser-per-point", "muparser-once"});
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
