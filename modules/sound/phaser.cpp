@@ -1,0 +1,107 @@
+#include "modules/sound/phaser.h"
+
+#include <cmath>
+
+#include "foundation/curves.h"
+#include "foundation/numeric.h"
+
+namespace vok {
+
+float PhaserCoefficient(float sweep, float depth, float centre) {
+    float const x = SafeClamp(sweep * depth + centre, 0.02f, 1.0f);
+    return (1.0f - x) / (1.0f + x);
+}
+
+float PhaserFeedback(float feedback) { return SafeClamp(feedback * 0.8f, 0.0f, 0.8f); }
+
+int32_t PhaserStageCount(int32_t stages) { return stages < 1 ? 1 : (stages > kPhaserStages ? kPhaserStages : stages); }
+
+}  // namespace vok
+
+SemPhaser::SemPhaser(gmpi::IMpUnknown* host) : Effect(host) {
+    initializePin(kInput, Input);
+    initializePin(kOn, On);
+    initializePin(kSweep, Sweep);
+    initializePin(kDepth, Depth);
+    initializePin(kCentre, Centre);
+    initializePin(kFeedback, Feedback);
+    initializePin(kStages, Stages);
+    initializePin(kMix, Mix);
+    initializePin(kLevel, Level);
+    initializePin(kOutput, Output);
+    onPin(On);
+    path(Input, Output);
+    controls({&Centre, &Feedback, &Mix, &Level, &Sweep, &Depth});
+}
+
+void SemPhaser::onOpen() {
+    vok::VuravidarCurve::BuildTableSin();
+    vok::VuravidarCurve::BuildTableDbAdj();
+}
+
+void SemPhaser::onControls() {
+    if (Centre.isUpdated() || Depth.isUpdated() || Sweep.isUpdated())
+        coefficient_ = vok::PhaserCoefficient(Sweep.getValue(), Depth.getValue(), Centre.getValue());
+    if (Feedback.isUpdated()) feedback_ = vok::PhaserFeedback(Feedback.getValue());
+    if (Mix.isUpdated()) {
+        vok::SineMix const m = vok::SineMixGains(Mix.getValue());
+        wet_ = m.wet;
+        dry_ = m.dry;
+    }
+    if (Level.isUpdated()) level_ = vok::LevelGain(Level.getValue());
+}
+
+template <bool kFull>
+void SemPhaser::render(int32_t first, int32_t count) {
+    using namespace vok;
+    float const* in = Input.getBuffer() + first;
+    float const* sweep = Sweep.getBuffer() + first;
+    float const* depth = Depth.getBuffer() + first;
+    float const* centre = Centre.getBuffer() + first;
+    float const* feedbackIn = Feedback.getBuffer() + first;
+    float const* mixIn = Mix.getBuffer() + first;
+    float const* levelIn = Level.getBuffer() + first;
+    float* out = Output.getBuffer() + first;
+
+    int32_t const n = PhaserStageCount(Stages);
+    float s[kPhaserStages];
+    for (int32_t k = 0; k < n; ++k) s[k] = state_[size_t(k)];
+    float a = coefficient_;
+    float feedback = feedback_;
+    float wet = wet_, dry = dry_, level = level_;
+    float y = y_;
+    for (int32_t i = 0; i < count; ++i) {
+        if constexpr (kFull) {
+            a = PhaserCoefficient(sweep[i], depth[i], centre[i]);
+            feedback = PhaserFeedback(feedbackIn[i]);
+            SineMix const m = SineMixGains(mixIn[i]);
+            wet = m.wet;
+            dry = m.dry;
+            level = LevelGain(levelIn[i]);
+        }
+        float const x = in[i];
+        float u = y * feedback + x;
+        for (int32_t k = 0; k < n; ++k) {
+            float const v = s[k] - a * u;
+            s[k] = a * v + u;
+            u = v;
+        }
+        y = u;
+        out[i] = (x * dry + y * wet) * level;
+    }
+    for (int32_t k = 0; k < n; ++k) state_[size_t(k)] = FlushTiny(s[k]);
+    y_ = FlushTiny(y);
+    if (!std::isfinite(y)) {  // a non-finite input went through: start the chain again
+        state_.fill(0.0f);
+        y_ = 0.0f;
+    }
+    if constexpr (kFull) {
+        coefficient_ = a;
+        feedback_ = feedback;
+        wet_ = wet;
+        dry_ = dry;
+    }
+}
+
+template void SemPhaser::render<true>(int32_t, int32_t);
+template void SemPhaser::render<false>(int32_t, int32_t);
