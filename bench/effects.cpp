@@ -85,7 +85,6 @@ Setup Echo() {
                 h.set(kOn, true, 0);
                 h.set(kMaxTime, 1.0f, 0);
                 h.set(kTimeMode, SemEcho::kFromZero, 0);
-                h.set(kFilterOn, true, 0);
             }};
 }
 Setup Phaser() {

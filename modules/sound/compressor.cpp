@@ -5,6 +5,7 @@
 
 #include "foundation/curves.h"
 #include "foundation/numeric.h"
+#include "modules/conversion/vec4.h"
 
 namespace vok {
 
@@ -23,9 +24,53 @@ float CompressorRelease(float value, float sampleRate) {
     return std::exp(std::log(0.001f) / (SafeClamp(value, 0, 1) * sampleRate + 0.5f));
 }
 
+namespace {
+VOK_VEC4_INLINE Float4 Gain4(Float4 v, float threshold, float ratio) {
+    Float4 const t = splat4(threshold);
+    Float4 const curve = exp4(splat4(1.0f - 1.0f / ratio) * ln4(t / v));
+    return select4(greater4(v, t), curve, splat4(1.0f));
+}
+}  // namespace
+
+void CompressorGain4(float const* envelope, float threshold, float ratio, float* g) {
+    store4(g, Gain4(load4(envelope), threshold, ratio));
+}
+
 float CompressorGain(float envelope, float threshold, float ratio) {
-    if (!(envelope > threshold)) return 1.0f;
-    return std::pow(threshold / envelope, 1.0f - 1.0f / ratio);
+    float const v[4] = {envelope, envelope, envelope, envelope};
+    float g[4];
+    CompressorGain4(v, threshold, ratio, g);
+    return g[0];
+}
+
+void CompressorEnvelope::SetAttack(float attack) {
+    for (int32_t k = 0; k <= kLookBack; ++k) {
+        rise_[size_t(k)] = float(std::pow(double(attack), double(k)));
+        fall_[size_t(k)] = float(std::pow(double(attack), -double(k)));
+    }
+    rise_[1] = attack;
+}
+
+// The follower's look-back: a ramp falling by the attack factor per slot, walked back from i - 1
+// over up to n - 2 slots (n = min(i, 50)) while it is above them; when it passes them all and
+// still stands above the slot before, the slots are rebuilt rising from that slot instead.
+float CompressorEnvelope::lookBack(float level, float* out, int32_t i) const {
+    int32_t const n = std::min(i, kLookBack);
+    int32_t const walk = n - 2;
+    int32_t k = 1;
+    while (k <= walk && level * fall_[size_t(k)] > out[i - k]) ++k;
+    if (k <= walk || n < 2) {  // the ramp met a slot (or there was none to walk)
+        for (int32_t m = 1; m < k; ++m) out[i - m] = level * fall_[size_t(m)];
+        return level;
+    }
+    float const y = out[i - n + 1];
+    if (level * fall_[size_t(n - 1)] <= y) {
+        for (int32_t m = 1; m <= walk; ++m) out[i - m] = level * fall_[size_t(m)];
+        return level;
+    }
+    // Even the whole walk cannot reach the level: one attack ramp up from y.
+    for (int32_t m = 1; m <= walk; ++m) out[i - n + 1 + m] = y * rise_[size_t(m)];
+    return y * rise_[size_t(n - 1)];
 }
 
 void SlidingMaximum::Clear() { head_ = tail_ = now_ = 0; }
@@ -63,12 +108,15 @@ SemCompressor::SemCompressor(gmpi::IMpUnknown* host) : Effect(host) {
     path(Input, Output);
     sideOutput(GainReduction);
     controls({&Ratio, &Threshold, &Gain});
+    attack_.SetAttack(vok::CompressorAttack(0.0f, 44100.0f));
 }
 
 void SemCompressor::onOpen() {
     vok::VuravidarCurve::BuildTableDbAdj();
-    // Sized at every open: a reopen may come with a larger block.
-    envelope_.Resize(int64_t(std::max(getHost()->getBlockSize(), 1)) + 5);
+    // Sized at every open: a reopen may come with a larger block. The slack holds the last value
+    // repeated for the look-ahead and for groups of four.
+    envelope_.Resize(int64_t(std::max(getHost()->getBlockSize(), 1)) + kSlack);
+    levels_.Resize(envelope_.Size());
     window_.clear();
     largest_.Rebuild(window_);
     e_ = 0.0f;
@@ -77,7 +125,7 @@ void SemCompressor::onOpen() {
 void SemCompressor::onControls() {
     if (Ratio.isUpdated()) ratio_ = vok::CompressorRatio(lastRatio_ = Ratio.getValue());
     if (Threshold.isUpdated()) threshold_ = vok::CompressorThreshold(lastThreshold_ = Threshold.getValue());
-    if (Attack.isUpdated()) attack_ = vok::CompressorAttack(Attack.getValue(), sampleRate());
+    if (Attack.isUpdated()) attack_.SetAttack(vok::CompressorAttack(Attack.getValue(), sampleRate()));
     if (Release.isUpdated()) release_ = vok::CompressorRelease(Release.getValue(), sampleRate());
     if (Detector.isUpdated()) {
         int32_t const mode = Detector < kRms ? kRms : (Detector > kLargestSquare ? kLargestSquare : int32_t(Detector));
@@ -97,7 +145,7 @@ template <bool kFull>
 void SemCompressor::render(int32_t first, int32_t count) {
     // Spans are never longer than the block, which the envelope holds; a host without a block
     // size is served in parts.
-    int32_t const capacity = envelope_.Size();
+    int32_t const capacity = std::min(envelope_.Size(), levels_.Size()) - kSlack;
     if (capacity < 1) {
         float const* in = Input.getBuffer() + first;
         float* out = Output.getBuffer() + first;
@@ -129,36 +177,59 @@ void SemCompressor::renderPart(int32_t first, int32_t count) {
 
     if (e_ == 0.0f)  // the first span after open: the window sees the start of the signal
         for (int32_t k = 0; k < std::min(count, EnvelopeWindow::kSize); ++k) push(in[k]);
+    // The levels of the span first (the square roots four at a time), then the envelope.
+    float* level = levels_.Data();
     if (mode_ == kLargestSquare) {
         for (int32_t i = 0; i < count; ++i) {
             push(in[i]);
-            EnvelopeStep(largest_.Max(), e_, attack_, release_, envelope, i);
+            level[i] = largest_.Max();
         }
     } else {
         for (int32_t i = 0; i < count; ++i) {
             window_.push(in[i]);
-            EnvelopeStep(window_.rms(), e_, attack_, release_, envelope, i);
+            level[i] = window_.sum;
         }
+        float const size = float(EnvelopeWindow::kSize);  // as EnvelopeWindow::rms
+        int32_t i = 0;
+        for (; i + 4 <= count; i += 4) store4(level + i, sqrt4(load4(level + i) / splat4(size)));
+        for (; i < count; ++i) level[i] = std::sqrt(level[i] / size);
     }
+    for (int32_t i = 0; i < count; ++i) attack_.Step(level[i], e_, release_, envelope, i);
 
-    int32_t const lookAhead = std::clamp(int32_t(LookAhead), 0, 8);
-    float ratio = ratio_, threshold = threshold_, gain = gain_;
-    for (int32_t i = 0; i < count; ++i) {
-        if constexpr (kFull) {
+    // Sample i takes the envelope of sample i + K, the last K samples the span's last value.
+    int32_t const lookAhead = std::clamp(int32_t(LookAhead), 0, kMaxLookAhead);
+    for (int32_t k = count; k < count + lookAhead + 3; ++k) envelope[k] = envelope[count - 1];
+    float const* ahead = envelope + lookAhead;
+
+    if constexpr (kFull) {
+        float ratio = ratio_, threshold = threshold_, gain = gain_;
+        for (int32_t i = 0; i < count; ++i) {
             if (!(ratioIn[i] == lastRatio_)) ratio = CompressorRatio(lastRatio_ = ratioIn[i]);
             if (!(thresholdIn[i] == lastThreshold_)) threshold = CompressorThreshold(lastThreshold_ = thresholdIn[i]);
             if (!(gainIn[i] == lastGain_)) gain = LevelGain(lastGain_ = gainIn[i]);
+            float const g = CompressorGain(ahead[i], threshold, ratio);
+            reduction[i] = 1.0f - g;
+            out[i] = in[i] * g * gain;
         }
-        float const v = i < count - lookAhead ? envelope[i + lookAhead] : envelope[count - 1];
-        float const g = CompressorGain(v, threshold, ratio);
-        float const x = in[i];
-        reduction[i] = 1.0f - g;
-        out[i] = x * g * gain;
-    }
-    if constexpr (kFull) {
         ratio_ = ratio;
         threshold_ = threshold;
         gain_ = gain;
+    } else {
+        Float4 const one = splat4(1.0f), gain = splat4(gain_);
+        for (int32_t i = 0; i < count; i += 4) {
+            Float4 const g4 = Gain4(load4(ahead + i), threshold_, ratio_);
+            if (i + 4 <= count) {
+                store4(reduction + i, one - g4);
+                store4(out + i, load4(in + i) * g4 * gain);
+            } else {
+                float g[4];
+                store4(g, g4);
+                for (int32_t k = 0; i + k < count; ++k) {
+                    reduction[i + k] = 1.0f - g[k];
+                    out[i + k] = in[i + k] * g[k] * gain_;
+                }
+            }
+        }
     }
 }
 

@@ -11,6 +11,7 @@
 // release are taken when they change, not per sample.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -26,8 +27,44 @@ float CompressorThreshold(float value);
 // Per-sample factors for a 60 dB rise or fall over clamp(value) x rate + 0.5 samples.
 float CompressorAttack(float value, float sampleRate);
 float CompressorRelease(float value, float sampleRate);
-// The gain for an envelope value: (T / v)^(1 - 1/R) above T, else 1.
+// The gain for an envelope value: (T / v)^(1 - 1/R) above T, else 1 (relative error about 1e-6).
 float CompressorGain(float envelope, float threshold, float ratio);
+// The same for four envelope values into g[0..3].
+void CompressorGain4(float const* envelope, float threshold, float ratio, float* g);
+
+// The follower's envelope step (vok::EnvelopeStep: release toward the 0.001 floor, follow the
+// level, or ramp up the slots before a rise too steep for one attack step) for one attack
+// factor, with the factor's powers from tables: the look-back multiplies where the follower
+// divides slot by slot. The same envelope within float rounding, at a fraction of the cost of a
+// look-back, which a noisy level calls for on about one sample in five.
+class CompressorEnvelope {
+public:
+    static constexpr int32_t kLookBack = 50;
+
+    void SetAttack(float attack);
+    float Attack() const { return rise_[1]; }
+    // One envelope value into out[i] (i counts within the call; nothing before out[0] is
+    // touched); e is the last value and becomes this one.
+    float Step(float level, float& e, float release, float* out, int32_t i) const {
+        float const released = std::max(0.001f, e * release);  // the follower's floor
+        float y;
+        if (released > level)
+            y = released;
+        else if (e * rise_[1] > level)
+            y = level;
+        else
+            y = lookBack(level, out, i);
+        out[i] = y;
+        e = y;
+        return y;
+    }
+
+private:
+    float lookBack(float level, float* out, int32_t i) const;
+
+    std::array<float, kLookBack + 1> rise_{};  // attack^k
+    std::array<float, kLookBack + 1> fall_{};  // attack^-k
+};
 
 // The largest of the last EnvelopeWindow::kSize values pushed (0 before any), kept as a
 // falling queue: the same answer as a scan of the window at a constant cost per sample.
@@ -73,6 +110,9 @@ private:
     void renderPart(int32_t first, int32_t count);
     void push(float x);
 
+    static constexpr int32_t kMaxLookAhead = 8;
+    static constexpr int32_t kSlack = 16;  // envelope slots past the block: look-ahead and groups of four
+
     AudioInPin Input;
     BoolInPin On;
     IntInPin Detector;
@@ -87,11 +127,12 @@ private:
 
     float ratio_ = 2.0f;
     float threshold_ = 1.0f;
-    float attack_ = 1.0f;
+    vok::CompressorEnvelope attack_;
     float release_ = 0.0f;
     float gain_ = 1.0f;
     float lastRatio_ = 0.0f, lastThreshold_ = 0.0f, lastGain_ = 0.0f;  // pin values behind them
-    vok::EffectBuffer envelope_;  // one value per sample of the span
+    vok::EffectBuffer envelope_;  // one value per sample of the span, and the slack
+    vok::EffectBuffer levels_;    // the detector's level per sample of the span
     vok::EnvelopeWindow window_;
     vok::SlidingMaximum largest_;
     float e_ = 0.0f;

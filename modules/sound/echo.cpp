@@ -6,6 +6,7 @@
 
 #include "foundation/curves.h"
 #include "foundation/numeric.h"
+#include "modules/conversion/vec4.h"
 
 namespace vok {
 
@@ -107,8 +108,64 @@ template <bool kFull>
 void SemEcho::render(int32_t first, int32_t count) {
     if (FilterOn)
         run<kFull, true>(first, count);
-    else
+    else if (kFull)
         run<kFull, false>(first, count);
+    else
+        runPlain(first, count);
+}
+
+namespace {
+VOK_VEC4_INLINE vok::Float4 RingValue4(vok::Float4 v) {
+    using namespace vok;
+    v = andNot4(isNaN4(v), v);
+    return min4(max4(v, splat4(-kEchoRingLimit)), splat4(kEchoRingLimit));
+}
+}  // namespace
+
+// The fixed routine without the filter, four samples at a time wherever neither index wraps and
+// a read never meets a write of the same group (the echo at least four samples late): the
+// samples come out as the one-at-a-time loop makes them.
+void SemEcho::runPlain(int32_t first, int32_t count) {
+    using namespace vok;
+    float const* in = Input.getBuffer() + first;
+    float* out = Output.getBuffer() + first;
+    float* ring = ring_.Size() > 0 ? ring_.Data() : &oneSample_;
+    int32_t const size = std::max(ring_.Size(), 1);
+    int32_t const d = offset_;
+    bool const grouped = size - d >= 4;
+    float const feedback = feedback_, wet = wet_, dry = dry_, level = level_;
+    Float4 const feedback4 = splat4(feedback), wet4 = splat4(wet), dry4 = splat4(dry), level4 = splat4(level);
+    Float4 const tiny = splat4(1e-18f);
+    int32_t w = write_;
+    float z = z_;
+    for (int32_t i = 0; i < count;) {
+        int32_t r = w + d;
+        if (r >= size) r -= size;
+        int32_t const n = std::min({count - i, size - w, size - r});
+        int32_t j = 0;
+        if (grouped) {
+            for (; j + 4 <= n; j += 4) {
+                float read[4];
+                store4(read, (load4(ring + r + j) + tiny) - tiny);
+                Float4 const x = load4(in + i + j);
+                store4(ring + w + j, RingValue4(set4(z, read[0], read[1], read[2]) * feedback4 + x));
+                store4(out + i + j, (x * dry4 + load4(read) * wet4) * level4);
+                z = read[3];
+            }
+        }
+        for (; j < n; ++j) {
+            float const x = in[i + j];
+            ring[w + j] = EchoRingValue(z * feedback + x);
+            z = ring[r + j];
+            z = z + 1e-18f - 1e-18f;
+            out[i + j] = (x * dry + z * wet) * level;
+        }
+        i += n;
+        w += n;
+        if (w == size) w = 0;
+    }
+    write_ = w;
+    z_ = z;
 }
 
 template <bool kFull, bool kFilter>

@@ -66,6 +66,7 @@ private:
     void render(int32_t first, int32_t count);
     template <bool kFull, bool kFilter>
     void run(int32_t first, int32_t count);
+    void runPlain(int32_t first, int32_t count);  // fixed, no filter
     bool memoryQuiet(float threshold) const;
     void onCheck();  // a filter history that blew up starts again from 0
 

@@ -126,6 +126,25 @@ TEST(Echo, FeedbackAboveOneStaysFiniteAndRecovers) {
     }
 }
 
+TEST(Echo, HeldAndStreamedControlsGiveTheSameSamples) {
+    // Delays of 1, 3, 4 and 220 samples, and none: the fixed routine takes groups of four where it
+    // can, the full one goes sample by sample.
+    for (float time : {0.0f, 1.0f / 441.0f, 3.0f / 441.0f, 4.0f / 441.0f, 0.5f, 1.0f}) {
+        SCOPED_TRACE(time);
+        std::vector<float> outs[2];
+        for (int streamed = 0; streamed < 2; ++streamed) {
+            DspHost host = EchoHost(44100.0f);
+            SetEcho(host, 0.01f, time, 0.7f, false);
+            if (streamed) host.streamAudio(SemEcho::kFeedback, [](int64_t) { return 0.7f; }, 0);
+            host.streamAudio(SemEcho::kInput, vokt::WhiteNoise(12, 0.5f), 0);
+            host.set(SemEcho::kOn, true, 1001);  // a span boundary inside a block
+            host.run(3000);
+            outs[streamed] = host.output(SemEcho::kOutput);
+        }
+        EXPECT_EQ(outs[0], outs[1]);
+    }
+}
+
 TEST(Echo, ControlMapping) {
     EXPECT_EQ(vok::EchoRingSize(20.0f, 48000.0f), 480000);
     EXPECT_EQ(vok::EchoRingSize(1.0f, 44100.0f), 44100);
@@ -270,6 +289,7 @@ TEST(Phaser, ControlMapping) {
     EXPECT_NEAR(vok::PhaserFeedback(1.0f), 0.8f, 1e-7f);
     EXPECT_EQ(vok::PhaserFeedback(-0.4f), 0.0f);
     EXPECT_EQ(vok::PhaserFeedback(kNaN), 0.0f);
+    vok::VuravidarCurve::BuildTableSin();
     vok::SineMix const dry = vok::SineMixGains(0.0f);
     EXPECT_EQ(dry.wet, 0.0f);
     EXPECT_EQ(dry.dry, vok::VuravidarCurve::LookupTableSin.Items()[511]);

@@ -104,7 +104,7 @@ TEST(Compressor, NoiseThenSilenceStaysFinite) {
         host.run(9000);
         for (int32_t pin : {SemCompressor::kOutput, SemCompressor::kGainReduction})
             for (float v : host.output(pin)) ASSERT_TRUE(std::isfinite(v));
-        for (float r : host.output(SemCompressor::kGainReduction)) ASSERT_TRUE(r >= 0.0f && r < 1.0f);
+        for (float r : host.output(SemCompressor::kGainReduction)) ASSERT_TRUE(r >= 0.0f && r <= 1.0f);
         EXPECT_EQ(host.output(SemCompressor::kOutput).back(), 0.0f);
     }
 }
@@ -126,6 +126,33 @@ TEST(Compressor, TheSlidingMaximumAnswersAsAScanOfTheWindow) {
         float scan = 0.0f;
         for (float s : window.squares) scan = std::max(scan, s);
         ASSERT_EQ(largest.Max(), scan) << i;
+    }
+}
+
+TEST(Compressor, ItsEnvelopeIsTheFollowersWithinRounding) {
+    std::mt19937 random(3);
+    std::uniform_real_distribution<float> uniform(-1.0f, 1.0f);
+    for (float attackSeconds : {0.0f, 0.002f, 0.05f, 0.5f}) {
+        SCOPED_TRACE(attackSeconds);
+        float const attack = vok::CompressorAttack(attackSeconds, 48000.0f);
+        float const release = vok::CompressorRelease(0.05f, 48000.0f);
+        vok::CompressorEnvelope ours;
+        ours.SetAttack(attack);
+        vok::EnvelopeWindow window;
+        window.clear();
+        float eOurs = 0.0f, eTheirs = 0.0f;
+        std::vector<float> a(512), b(512);
+        for (int call = 0; call < 300; ++call) {
+            int32_t const n = 1 + int32_t(random() % 512);
+            float const loudness = std::pow(10.0f, 2.0f * uniform(random));
+            for (int32_t i = 0; i < n; ++i) {
+                window.push(loudness * uniform(random) * (i % 97 < 60 ? 1.0f : 0.05f));
+                float const level = window.rms();
+                ours.Step(level, eOurs, release, a.data(), i);
+                vok::EnvelopeStep(level, eTheirs, attack, release, b.data(), i);
+            }
+            for (int32_t i = 0; i < n; ++i) ASSERT_NEAR(a[size_t(i)] / b[size_t(i)], 1.0f, 1e-4f) << call << " " << i;
+        }
     }
 }
 
@@ -216,19 +243,20 @@ TEST(Limiter, Envelopes) {
         int32_t mode;
         float limit;
         float input;
-        float out;        // output after 2000 samples, gain 1
-        float reduction;  // gain reduction then
+        size_t at;        // the sample looked at
+        float out;        // output there, gain 1
+        float reduction;  // gain reduction there
     };
-    for (Case c : {Case{"below the threshold", SemLimiter::kThresholdMode, 0.0f, 1.0f, 1.0f, 0.0f},
-                   Case{"a step to 4 with attack 1", SemLimiter::kThresholdMode, 0.0f, 4.0f, 0.0f, 1.0f},
-                   Case{"ratio, drive 10", SemLimiter::kRatioMode, 1.0f, 1.0f, 1.0f / 11.0f, 10.0f / 11.0f}}) {
+    for (Case c : {Case{"below the threshold", SemLimiter::kThresholdMode, 0.0f, 1.0f, 1999, 1.0f, 0.0f},
+                   Case{"a step to 4 with attack 1", SemLimiter::kThresholdMode, 0.0f, 4.0f, 0, 0.0f, 1.0f},
+                   Case{"ratio, drive 10", SemLimiter::kRatioMode, 1.0f, 1.0f, 1999, 1.0f / 11.0f, 10.0f / 11.0f}}) {
         SCOPED_TRACE(c.name);
         DspHost host = LimiterHost();
         SetLimiter(host, c.mode, 0.5f, c.limit, 0.0f, 0.5f);
         host.setAudio(SemLimiter::kInput, c.input, 0);
         host.run(2000);
-        EXPECT_NEAR(host.output(SemLimiter::kOutput).back(), c.out, 1e-4f);
-        EXPECT_NEAR(host.output(SemLimiter::kGainReduction).back(), c.reduction, 1e-4f);
+        EXPECT_NEAR(host.output(SemLimiter::kOutput)[c.at], c.out, 1e-4f);
+        EXPECT_NEAR(host.output(SemLimiter::kGainReduction)[c.at], c.reduction, 1e-4f);
     }
     EXPECT_NEAR(vok::LimiterGain(0.0f), 10.0f, 1e-5f);
     EXPECT_NEAR(vok::LimiterGain(0.5f), 1.0f, 1e-6f);

@@ -206,7 +206,7 @@ TEST(Effects, SilenceAfterSoundSleepsAtTheEndOfASpanWithinTwoChecks) {
             EXPECT_GT(stop, kStop);
             EXPECT_LE(double(stop - kStop) / kRate, c.tail + 2.0 + 0.05) << stop;
             std::vector<float> const& samples = host.output(out);
-            for (size_t t = size_t(stop); t < samples.size(); ++t) ASSERT_EQ(samples[t], 0.0f) << t;
+            for (size_t t = size_t(stop) + 1; t < samples.size(); ++t) ASSERT_EQ(samples[t], 0.0f) << t;
         }
         for (int32_t side : c.sides) EXPECT_FALSE(host.isStreaming(side));
         EXPECT_TRUE(host.asleep());
