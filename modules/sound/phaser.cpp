@@ -53,6 +53,29 @@ void SemPhaser::onControls() {
 
 template <bool kFull>
 void SemPhaser::render(int32_t first, int32_t count) {
+    // The chain unrolled for each stage count, its states in registers.
+    switch (vok::PhaserStageCount(Stages)) {
+        case 1: return chain<kFull, 1>(first, count);
+        case 2: return chain<kFull, 2>(first, count);
+        case 3: return chain<kFull, 3>(first, count);
+        case 4: return chain<kFull, 4>(first, count);
+        case 5: return chain<kFull, 5>(first, count);
+        case 6: return chain<kFull, 6>(first, count);
+        case 7: return chain<kFull, 7>(first, count);
+        case 8: return chain<kFull, 8>(first, count);
+        case 9: return chain<kFull, 9>(first, count);
+        case 10: return chain<kFull, 10>(first, count);
+        case 11: return chain<kFull, 11>(first, count);
+        case 12: return chain<kFull, 12>(first, count);
+        case 13: return chain<kFull, 13>(first, count);
+        case 14: return chain<kFull, 14>(first, count);
+        case 15: return chain<kFull, 15>(first, count);
+        default: return chain<kFull, 16>(first, count);
+    }
+}
+
+template <bool kFull, int32_t kStages>
+void SemPhaser::chain(int32_t first, int32_t count) {
     using namespace vok;
     float const* in = Input.getBuffer() + first;
     float const* sweep = Sweep.getBuffer() + first;
@@ -63,9 +86,8 @@ void SemPhaser::render(int32_t first, int32_t count) {
     float const* levelIn = Level.getBuffer() + first;
     float* out = Output.getBuffer() + first;
 
-    int32_t const n = PhaserStageCount(Stages);
-    float s[kPhaserStages];
-    for (int32_t k = 0; k < n; ++k) s[k] = state_[size_t(k)];
+    float s[kStages];
+    for (int32_t k = 0; k < kStages; ++k) s[k] = state_[size_t(k)];
     float a = coefficient_;
     float feedback = feedback_;
     float wet = wet_, dry = dry_, level = level_;
@@ -81,7 +103,7 @@ void SemPhaser::render(int32_t first, int32_t count) {
         }
         float const x = in[i];
         float u = y * feedback + x;
-        for (int32_t k = 0; k < n; ++k) {
+        for (int32_t k = 0; k < kStages; ++k) {
             float const v = s[k] - a * u;
             s[k] = a * v + u;
             u = v;
@@ -89,7 +111,7 @@ void SemPhaser::render(int32_t first, int32_t count) {
         y = u;
         out[i] = (x * dry + y * wet) * level;
     }
-    for (int32_t k = 0; k < n; ++k) state_[size_t(k)] = FlushTiny(s[k]);
+    for (int32_t k = 0; k < kStages; ++k) state_[size_t(k)] = FlushTiny(s[k]);
     y_ = FlushTiny(y);
     if (!std::isfinite(y)) {  // a non-finite input went through: start the chain again
         state_.fill(0.0f);

@@ -41,6 +41,8 @@ private:
     void onControls();
     template <bool kFull>
     void render(int32_t first, int32_t count);
+    template <bool kFull, int32_t kStages>
+    void chain(int32_t first, int32_t count);
 
     AudioInPin Input;
     BoolInPin On;
