@@ -96,11 +96,7 @@ void SemEcho::onControls() {
         filter_ = vok::EchoFilterCoefficients(FilterFrequency.getValue(), sampleRate());
     }
     if (FilterAmount.isUpdated()) amount_ = vok::NanToZero(FilterAmount.getValue());
-    if (Mix.isUpdated()) {
-        vok::SineMix const m = vok::SineMixGains(Mix.getValue());
-        wet_ = m.wet;
-        dry_ = m.dry;
-    }
+    if (Mix.isUpdated()) mix_ = vok::SineMixGains(Mix.getValue());
     if (Level.isUpdated()) level_ = vok::LevelGain(Level.getValue());
 }
 
@@ -133,7 +129,7 @@ void SemEcho::runPlain(int32_t first, int32_t count) {
     int32_t const size = std::max(ring_.Size(), 1);
     int32_t const d = offset_;
     bool const grouped = size - d >= 4;
-    float const feedback = feedback_, wet = wet_, dry = dry_, level = level_;
+    float const feedback = feedback_, wet = mix_.wet, dry = mix_.dry, level = level_;
     Float4 const feedback4 = splat4(feedback), wet4 = splat4(wet), dry4 = splat4(dry), level4 = splat4(level);
     Float4 const tiny = splat4(1e-18f);
     int32_t w = write_;
@@ -187,7 +183,8 @@ void SemEcho::run(int32_t first, int32_t count) {
     int32_t d = offset_;
     float z = z_;
     float feedback = feedback_, amount = amount_;
-    float wet = wet_, dry = dry_, level = level_;
+    SineMix mix = mix_;
+    float level = level_;
     float x1 = x1_, x2 = x2_, y1 = y1_, y2 = y2_;
     EchoFilter c = filter_;
     for (int32_t i = 0; i < count; ++i) {
@@ -201,9 +198,7 @@ void SemEcho::run(int32_t first, int32_t count) {
             }
             amount = NanToZero(amountIn[i]);
             feedback = NanToZero(feedbackIn[i]);
-            SineMix const m = SineMixGains(mixIn[i]);
-            wet = m.wet;
-            dry = m.dry;
+            mix = SineMixGains(mixIn[i]);
             level = LevelGain(levelIn[i]);
         }
         float back = z;
@@ -221,7 +216,7 @@ void SemEcho::run(int32_t first, int32_t count) {
         if (r >= size) r -= size;
         z = ring[r];
         z = z + 1e-18f - 1e-18f;  // flushes what is too small to hear
-        out[i] = (x * dry + z * wet) * level;
+        out[i] = (x * mix.dry + z * mix.wet) * level;
         if (++w == size) w = 0;
     }
     write_ = w;
@@ -235,8 +230,7 @@ void SemEcho::run(int32_t first, int32_t count) {
         filter_ = c;
         feedback_ = feedback;
         amount_ = amount;
-        wet_ = wet;
-        dry_ = dry;
+        mix_ = mix;
         level_ = level;
     }
 }

@@ -96,5 +96,6 @@ private:
     float amount_ = 0.0f;
     float x1_ = 0.0f, x2_ = 0.0f, y1_ = 0.0f, y2_ = 0.0f;
     vok::EchoFilter filter_;
-    float wet_ = 0.0f, dry_ = 0.0f, level_ = 1.0f;
+    vok::SineMix mix_{0.0f, 0.0f};
+    float level_ = 1.0f;
 };

@@ -52,11 +52,7 @@ void SemFlanger::onOpen() {
 void SemFlanger::onControls() {
     if (Depth.isUpdated() || Delay.isUpdated()) range_ = vok::FlangerDelayRange(Depth.getValue(), Delay.getValue());
     if (Feedback.isUpdated()) feedback_ = vok::FlangerFeedback(Feedback.getValue());
-    if (Mix.isUpdated()) {
-        vok::SineMix const m = vok::SineMixGains(Mix.getValue());
-        wet_ = m.wet;
-        dry_ = m.dry;
-    }
+    if (Mix.isUpdated()) mix_ = vok::SineMixGains(Mix.getValue());
     if (Level.isUpdated()) level_ = vok::LevelGain(Level.getValue());
 }
 
@@ -73,22 +69,21 @@ void SemFlanger::render(int32_t first, int32_t count) {
     float* out = Output.getBuffer() + first;
     float* ring = ring_.Data();
     if (ring == nullptr) {  // no ring could be had: the read head meets the input
-        for (int32_t i = 0; i < count; ++i) out[i] = (in[i] * dry_ + in[i] * wet_) * level_;
+        for (int32_t i = 0; i < count; ++i) out[i] = (in[i] * mix_.dry + in[i] * mix_.wet) * level_;
         return;
     }
 
     FlangerRange range = range_;
     float feedback = feedback_;
-    float wet = wet_, dry = dry_, level = level_;
+    SineMix mix = mix_;
+    float level = level_;
     float y = y_;
     uint32_t w = write_;
     for (int32_t i = 0; i < count; ++i) {
         if constexpr (kFull) {
             range = FlangerDelayRange(depth[i], delay[i]);
             feedback = FlangerFeedback(feedbackIn[i]);
-            SineMix const m = SineMixGains(mixIn[i]);
-            wet = m.wet;
-            dry = m.dry;
+            mix = SineMixGains(mixIn[i]);
             level = LevelGain(levelIn[i]);
         }
         float const x = in[i];
@@ -100,7 +95,7 @@ void SemFlanger::render(int32_t first, int32_t count) {
         float const a = ring[(w + uint32_t(k)) & kMask];
         float const b = ring[(w + uint32_t(k) + 1) & kMask];
         y = a + (b - a) * f;
-        out[i] = (x * dry + y * wet) * level;
+        out[i] = (x * mix.dry + y * mix.wet) * level;
     }
     y_ = FlushTiny(y);
     write_ = w;

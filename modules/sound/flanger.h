@@ -58,7 +58,6 @@ private:
     vok::FlangerRange range_{0.0f, 0.0f};
     float feedback_ = 0.0f;
     float y_ = 0.0f;  // the last read-head output, fed back
-    float wet_ = 0.0f;
-    float dry_ = 0.0f;
+    vok::SineMix mix_{0.0f, 0.0f};
     float level_ = 1.0f;
 };

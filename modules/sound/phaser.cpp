@@ -43,11 +43,7 @@ void SemPhaser::onControls() {
     if (Centre.isUpdated() || Depth.isUpdated() || Sweep.isUpdated())
         coefficient_ = vok::PhaserCoefficient(Sweep.getValue(), Depth.getValue(), Centre.getValue());
     if (Feedback.isUpdated()) feedback_ = vok::PhaserFeedback(Feedback.getValue());
-    if (Mix.isUpdated()) {
-        vok::SineMix const m = vok::SineMixGains(Mix.getValue());
-        wet_ = m.wet;
-        dry_ = m.dry;
-    }
+    if (Mix.isUpdated()) mix_ = vok::SineMixGains(Mix.getValue());
     if (Level.isUpdated()) level_ = vok::LevelGain(Level.getValue());
 }
 
@@ -90,15 +86,14 @@ void SemPhaser::chain(int32_t first, int32_t count) {
     for (int32_t k = 0; k < kStages; ++k) s[k] = state_[size_t(k)];
     float a = coefficient_;
     float feedback = feedback_;
-    float wet = wet_, dry = dry_, level = level_;
+    SineMix mix = mix_;
+    float level = level_;
     float y = y_;
     for (int32_t i = 0; i < count; ++i) {
         if constexpr (kFull) {
             a = PhaserCoefficient(sweep[i], depth[i], centre[i]);
             feedback = PhaserFeedback(feedbackIn[i]);
-            SineMix const m = SineMixGains(mixIn[i]);
-            wet = m.wet;
-            dry = m.dry;
+            mix = SineMixGains(mixIn[i]);
             level = LevelGain(levelIn[i]);
         }
         float const x = in[i];
@@ -109,7 +104,7 @@ void SemPhaser::chain(int32_t first, int32_t count) {
             u = v;
         }
         y = u;
-        out[i] = (x * dry + y * wet) * level;
+        out[i] = (x * mix.dry + y * mix.wet) * level;
     }
     for (int32_t k = 0; k < kStages; ++k) state_[size_t(k)] = FlushTiny(s[k]);
     y_ = FlushTiny(y);
@@ -120,8 +115,7 @@ void SemPhaser::chain(int32_t first, int32_t count) {
     if constexpr (kFull) {
         coefficient_ = a;
         feedback_ = feedback;
-        wet_ = wet;
-        dry_ = dry;
+        mix_ = mix;
     }
 }
 

@@ -59,7 +59,6 @@ private:
     float coefficient_ = 0.0f;
     float y_ = 0.0f;  // the chain's last output, fed back
     float feedback_ = 0.0f;
-    float wet_ = 0.0f;
-    float dry_ = 0.0f;
+    vok::SineMix mix_{0.0f, 0.0f};
     float level_ = 1.0f;
 };
