@@ -71,10 +71,10 @@ void SemDeess::render(int32_t first, int32_t count) {
     float threshold = threshold_, a = split_, bandGain = band_, level = level_;
     for (int32_t i = 0; i < count; ++i) {
         if constexpr (kFull) {
-            threshold = DeessThreshold(thresholdIn[i]);
-            a = DeessSplit(splitIn[i]);
-            bandGain = LevelGain(bandIn[i]);
-            level = LevelGain(levelIn[i]);
+            threshold = thresholdHeld_(thresholdIn[i], DeessThreshold);
+            a = splitHeld_(splitIn[i], DeessSplit);
+            bandGain = bandHeld_(bandIn[i], LevelGain);
+            level = levelHeld_(levelIn[i], LevelGain);
         }
         float const h = in[i] * 0.5f;
         lp1 = a * h + (1.0f - a) * lp1;

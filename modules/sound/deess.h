@@ -57,4 +57,5 @@ private:
     float split_ = 0.05f;
     float level_ = 1.0f;
     float band_ = 1.0f;  // high-band gain
+    vok::HeldConversion<float> thresholdHeld_, splitHeld_, bandHeld_, levelHeld_;  // the full routine's conversions
 };

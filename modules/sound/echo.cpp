@@ -77,6 +77,7 @@ void SemEcho::createBuffer() {
     if (!ring_.Resize(vok::EchoRingSize(MaxTime, sampleRate()))) ring_.Resize(1);
     oneSample_ = 0.0f;
     write_ = 0;
+    offsetHeld_.Forget();
 }
 
 void SemEcho::calcTime(float time) {
@@ -84,6 +85,7 @@ void SemEcho::calcTime(float time) {
 }
 
 void SemEcho::onControls() {
+    if (TimeMode.isUpdated()) offsetHeld_.Forget();
     if (TimeMode.isUpdated()) calcTime(Time.getValue());
     if (MaxTime.isUpdated()) {
         createBuffer();
@@ -189,7 +191,7 @@ void SemEcho::run(int32_t first, int32_t count) {
     EchoFilter c = filter_;
     for (int32_t i = 0; i < count; ++i) {
         if constexpr (kFull) {
-            d = EchoReadOffset(timeIn[i], mode, size);
+            d = offsetHeld_(timeIn[i], [&](float v) { return EchoReadOffset(v, mode, size); });
             if constexpr (kFilter) {
                 if (uint32_t const bits = Bits(frequencyIn[i]); bits != lastFrequencyBits_) {
                     lastFrequencyBits_ = bits;
@@ -198,8 +200,8 @@ void SemEcho::run(int32_t first, int32_t count) {
             }
             amount = NanToZero(amountIn[i]);
             feedback = NanToZero(feedbackIn[i]);
-            mix = SineMixGains(mixIn[i]);
-            level = LevelGain(levelIn[i]);
+            mix = mixHeld_(mixIn[i], SineMixGains);
+            level = levelHeld_(levelIn[i], LevelGain);
         }
         float back = z;
         if constexpr (kFilter) {

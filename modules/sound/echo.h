@@ -98,4 +98,7 @@ private:
     vok::EchoFilter filter_;
     vok::SineMix mix_{0.0f, 0.0f};
     float level_ = 1.0f;
+    vok::HeldConversion<int32_t> offsetHeld_;  // the full routine's conversions
+    vok::HeldConversion<vok::SineMix> mixHeld_;
+    vok::HeldConversion<float> levelHeld_;
 };

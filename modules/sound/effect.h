@@ -91,6 +91,32 @@ inline SineMix SineMixGains(float mix) {
 // table.
 inline float LevelGain(float level) { return VuravidarCurve::LookupTableDbAdj.Lookup(level); }
 
+// The last conversion of a streamed control, reused while the control repeats the value it came
+// from (compared bit for bit, so a repeated NaN is reused too): a control that streams a held
+// value costs a comparison per sample, not a conversion. Forget() after anything else the
+// conversion depends on changes.
+template <class T>
+class HeldConversion {
+public:
+    template <class Convert>
+    T const& operator()(float v, Convert&& convert) {
+        uint32_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        if (!known_ || bits != bits_) {
+            value_ = convert(v);
+            bits_ = bits;
+            known_ = true;
+        }
+        return value_;
+    }
+    void Forget() { known_ = false; }
+
+private:
+    T value_{};
+    uint32_t bits_ = 0;
+    bool known_ = false;
+};
+
 // A float block an effect owns (a ring, a comb, a delay line): allocated without throwing,
 // zeroed. A request that cannot be had (beyond kMaxSize, or refused by the allocator) leaves
 // it empty: size 0, no data.

@@ -83,8 +83,8 @@ void SemFlanger::render(int32_t first, int32_t count) {
         if constexpr (kFull) {
             range = FlangerDelayRange(depth[i], delay[i]);
             feedback = FlangerFeedback(feedbackIn[i]);
-            mix = SineMixGains(mixIn[i]);
-            level = LevelGain(levelIn[i]);
+            mix = mixHeld_(mixIn[i], SineMixGains);
+            level = levelHeld_(levelIn[i], LevelGain);
         }
         float const x = in[i];
         w = (w + kMask) & kMask;

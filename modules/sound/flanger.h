@@ -60,4 +60,6 @@ private:
     float y_ = 0.0f;  // the last read-head output, fed back
     vok::SineMix mix_{0.0f, 0.0f};
     float level_ = 1.0f;
+    vok::HeldConversion<vok::SineMix> mixHeld_;  // the full routine's conversions
+    vok::HeldConversion<float> levelHeld_;
 };

@@ -88,8 +88,8 @@ void SemTransient::render(int32_t first, int32_t count) {
     float y = y_, e1 = e1_, e2 = e2_, e3 = e3_, e4 = e4_;
     for (int32_t i = 0; i < count; ++i) {
         if constexpr (kFull) {
-            tone = TransientToneCoefficients(toneIn[i]);
-            level = LevelGain(levelIn[i]);
+            tone = toneHeld_(toneIn[i], TransientToneCoefficients);
+            level = levelHeld_(levelIn[i], LevelGain);
         }
         float const x = in[i];
         float const a = std::fabs(x);

@@ -74,4 +74,6 @@ private:
     float y_ = 0.0f;
     float e1_ = 0.0f, e2_ = 0.0f, e3_ = 0.0f, e4_ = 0.0f;
     float level_ = 1.0f;
+    vok::HeldConversion<vok::TransientTone> toneHeld_;  // the full routine's conversions
+    vok::HeldConversion<float> levelHeld_;
 };

@@ -227,7 +227,7 @@ TEST(Limiter, BurstsNeverFlipTheSignOrPassTheGain) {
 }
 
 TEST(Limiter, AnOvershootDrivesTheEnvelopeToZeroNotBelow) {
-    // Input 10, threshold 0.01, attack 1: the Part's envelope would reach about -4.
+    // Input 10, threshold 0.01, attack 1: an unclamped envelope would reach about -4.
     DspHost host = LimiterHost();
     SetLimiter(host, SemLimiter::kThresholdMode, 0.5f, 1.0f, 0.0f, 0.5f);
     host.setAudio(SemLimiter::kInput, 10.0f, 0);
