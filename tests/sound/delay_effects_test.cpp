@@ -145,6 +145,30 @@ TEST(Echo, HeldAndStreamedControlsGiveTheSameSamples) {
     }
 }
 
+TEST(Echo, AStreamedTimeFollowsAChangeOfModeOrMaximumTime) {
+    // The time, mix and level stream one held value while the mode and the ring size change: the
+    // delay read for the held time must change with them, as it does with held controls.
+    std::vector<float> outs[2];
+    for (int streamed = 0; streamed < 2; ++streamed) {
+        using enum SemEcho::Pin;
+        DspHost host = EchoHost(44100.0f);
+        SetEcho(host, 0.01f, 0.25f, 0.5f, false);
+        host.setAudio(kMix, 0.5f, 0);
+        if (streamed) {
+            host.streamAudio(kTime, [](int64_t) { return 0.25f; }, 0);
+            host.streamAudio(kMix, [](int64_t) { return 0.5f; }, 0);
+            host.streamAudio(kLevel, [](int64_t) { return 0.5f; }, 0);
+        }
+        host.streamAudio(kInput, vokt::WhiteNoise(21, 0.5f), 0);
+        host.set(kTimeMode, SemEcho::kCentred, 1500);
+        host.set(kMaxTime, 0.005f, 2500);
+        host.set(kTimeMode, SemEcho::kFromZero, 3500);
+        host.run(5000);
+        outs[streamed] = host.output(kOutput);
+    }
+    EXPECT_EQ(outs[0], outs[1]);
+}
+
 TEST(Echo, ControlMapping) {
     EXPECT_EQ(vok::EchoRingSize(20.0f, 48000.0f), 480000);
     EXPECT_EQ(vok::EchoRingSize(1.0f, 44100.0f), 44100);
