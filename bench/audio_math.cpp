@@ -1,10 +1,12 @@
 // The audio-rate math routines (modules/conversion/audio_math.h), called directly on their spans:
-// each operation's per-sample routine ("scalar/") against its vector routine ("vector/") on spans
-// of 4096 and 64 samples and on the short spans of 1 to 7 (what a tail costs), with a loop over
-// glibc's vector maths library (libmvec, _ZGVbN4v_logf, _expf, _sinf, _cosf, _ZGVbN4vv_powf, with
-// the same volts scaling) as the outside peer of Log, Exp, Sin, Cos and Pow in the same run. Plus
-// the periodic streaming check against the 64-sample Subtract span it follows ("check/").
-// Compare ns_per_sample of the rows of one operation and span.
+// each operation's vector routine ("<Op>/ours/...") against its per-sample routine
+// ("<Op>/scalar/...") on spans of 4096 and 64 samples and on the short spans of 1 to 7 one after
+// another (what a tail costs), with a loop over glibc's vector maths library (libmvec,
+// _ZGVbN4v_logf, _expf, _sinf, _cosf, _ZGVbN4vv_powf, with the same volts scaling) as the outside
+// peer of Log, Exp, Sin, Cos and Pow in the same run ("<Op>/libmvec/..."). Plus the periodic
+// streaming check after a 64-sample Subtract span ("PeriodicCheck/ours/...") against the span
+// alone ("PeriodicCheck/spanonly/..."). After the run the time ratios ours / peer are printed
+// (below 1: ours is faster); --benchmark_repetitions=N takes them from the medians.
 #include "modules/conversion/audio_math.h"
 
 #include <benchmark/benchmark.h>
@@ -13,7 +15,10 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
+
+#include "peer_ratio.h"
 
 extern "C" {
 __m128 _ZGVbN4v_logf(__m128);
@@ -96,8 +101,7 @@ void perSample(benchmark::State& state, int n) {
 }
 
 template <class Op, Side S>
-void BM_Span(benchmark::State& state) {
-    int const n = int(state.range(0));
+void BM_Span(benchmark::State& state, int n) {
     Inputs const x = makeInputs<Op>(n);
     std::vector<float> y(size_t(n) + 1);
     float* out = y.data() + 1;
@@ -145,36 +149,41 @@ void BM_Check(benchmark::State& state) {
     perSample(state, 64);
 }
 
-#define VOK_MATH_BENCH(Op)                                                                           \
-    BENCHMARK(BM_Span<am::Op, kScalar>)->Name("scalar/" #Op)->Arg(4096)->Arg(64);                    \
-    BENCHMARK(BM_Span<am::Op, kVector>)->Name("vector/" #Op)->Arg(4096)->Arg(64);                    \
-    BENCHMARK(BM_Tails<am::Op, kScalar>)->Name("scalar/" #Op "/tails1to7");                          \
-    BENCHMARK(BM_Tails<am::Op, kVector>)->Name("vector/" #Op "/tails1to7");
-#define VOK_MATH_PEER(Op) BENCHMARK(BM_Span<am::Op, kMvec>)->Name("libmvec/" #Op)->Arg(4096)->Arg(64);
-
-VOK_MATH_BENCH(Subtract)
-VOK_MATH_BENCH(Multiply)
-VOK_MATH_BENCH(Divide)
-VOK_MATH_BENCH(Pow)
-VOK_MATH_PEER(Pow)
-VOK_MATH_BENCH(Log)
-VOK_MATH_PEER(Log)
-VOK_MATH_BENCH(Exp)
-VOK_MATH_PEER(Exp)
-VOK_MATH_BENCH(Sin)
-VOK_MATH_PEER(Sin)
-VOK_MATH_BENCH(Cos)
-VOK_MATH_PEER(Cos)
-VOK_MATH_BENCH(Sqrt)
-VOK_MATH_BENCH(Floor)
-VOK_MATH_BENCH(Ceil)
-VOK_MATH_BENCH(Nearest)
-VOK_MATH_BENCH(Abs)
-VOK_MATH_BENCH(Wrap)
-
-BENCHMARK(BM_Check<false>)->Name("check/Subtract64/span");
-BENCHMARK(BM_Check<true>)->Name("check/Subtract64/span+check");
+template <class Op>
+void registerOperation(char const* name, bool withPeer) {
+    std::string const op = name;
+    for (int n : {4096, 64}) {
+        std::string const tail = "/" + std::to_string(n);
+        benchmark::RegisterBenchmark((op + "/ours" + tail).c_str(), BM_Span<Op, kVector>, n);
+        benchmark::RegisterBenchmark((op + "/scalar" + tail).c_str(), BM_Span<Op, kScalar>, n);
+        if (withPeer) benchmark::RegisterBenchmark((op + "/libmvec" + tail).c_str(), BM_Span<Op, kMvec>, n);
+    }
+    benchmark::RegisterBenchmark((op + "/ours/tails1to7").c_str(), BM_Tails<Op, kVector>);
+    benchmark::RegisterBenchmark((op + "/scalar/tails1to7").c_str(), BM_Tails<Op, kScalar>);
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    registerOperation<am::Subtract>("Subtract", false);
+    registerOperation<am::Multiply>("Multiply", false);
+    registerOperation<am::Divide>("Divide", false);
+    registerOperation<am::Pow>("Pow", true);
+    registerOperation<am::Log>("Log", true);
+    registerOperation<am::Exp>("Exp", true);
+    registerOperation<am::Sin>("Sin", true);
+    registerOperation<am::Cos>("Cos", true);
+    registerOperation<am::Sqrt>("Sqrt", false);
+    registerOperation<am::Floor>("Floor", false);
+    registerOperation<am::Ceil>("Ceil", false);
+    registerOperation<am::Nearest>("Nearest", false);
+    registerOperation<am::Abs>("Abs", false);
+    registerOperation<am::Wrap>("Wrap", false);
+    benchmark::RegisterBenchmark("PeriodicCheck/ours/Subtract64", BM_Check<true>);
+    benchmark::RegisterBenchmark("PeriodicCheck/spanonly/Subtract64", BM_Check<false>);
+    benchpeer::RatioReporter reporter({"scalar", "libmvec", "spanonly"});
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

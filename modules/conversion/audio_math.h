@@ -235,12 +235,34 @@ void ComputeSpan(int32_t count, float* out, In const*... in) {
 }
 
 // A span in groups of four (unaligned loads and stores), the 0 to 3 samples left one by one.
+// Four groups at a time where the span allows, and the compiler asked to schedule before
+// register allocation: the groups' long dependency chains (the polynomials of Log, Exp, Sin, Cos
+// and Pow) then overlap instead of waiting on one another. Scheduling moves no arithmetic, so the
+// results are those of one group after another.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC push_options
+#pragma GCC optimize("schedule-insns", "sched-pressure")
+#endif
 template <class Op, class... In>
 void ComputeSpan4(int32_t count, float* out, In const*... in) {
     int32_t const grouped = count - count % 4;
-    for (int32_t i = 0; i < grouped; i += 4) store4(out + i, Op::vec(load4(in + i)...));
-    for (int32_t i = grouped; i < count; ++i) out[i] = Op::scalar(in[i]...);
+    int32_t i = 0;
+    for (; i + 16 <= grouped; i += 16) {
+        Float4 const r0 = Op::vec(load4(in + i)...);
+        Float4 const r1 = Op::vec(load4(in + i + 4)...);
+        Float4 const r2 = Op::vec(load4(in + i + 8)...);
+        Float4 const r3 = Op::vec(load4(in + i + 12)...);
+        store4(out + i, r0);
+        store4(out + i + 4, r1);
+        store4(out + i + 8, r2);
+        store4(out + i + 12, r3);
+    }
+    for (; i < grouped; i += 4) store4(out + i, Op::vec(load4(in + i)...));
+    for (; i < count; ++i) out[i] = Op::scalar(in[i]...);
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC pop_options
+#endif
 
 // The periodic streaming check: after every span the countdown steps; when it has run out
 // (0.15 s of spans of that length, 103 spans of 64 at 44.1 kHz) the next look at the inputs is
