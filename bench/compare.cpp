@@ -64,7 +64,8 @@ void BM_RateScan(benchmark::State& state) {
     using S = SemCompareAudioDspOut<float>;
     DspHost host(MP_GetFactory, L"VokCompareAudioFloat",
                  {.sampleRate = scanned ? 1.0f : 1e12f, .blockSize = frames});
-    host.streamAudio(S::kA, signalA, 0);
+    // A stays above B: the scan compares every sample and finds nothing new to send.
+    host.streamAudio(S::kA, [](int64_t t) { return 1.0f + signalA(t); }, 0);
     host.streamAudio(S::kB, signalB, 0);
     host.set(S::kOperator, 3, 0);
     host.set(S::kTrueValue, 1.0f, 0);

@@ -37,11 +37,15 @@ inline bool CompareSamples(int32_t op, float a, float b) {
     }
 }
 
+// The span routines work in groups of eight samples where the processor has AVX2 (found once, on
+// first use), else of four; the results are the same.
 // out[i] = t[i] where a[i] relates to b[i] under the code, else f[i]; n samples.
 void SelectSpan(int32_t op, float const* a, float const* b, float const* t, float const* f, float* out, int32_t n);
 // out[i] = t[i] where a[i] relates to b[i] under the code, else the sample written last (held
 // before the first). Answers the sample written last (held when n < 1).
 float HoldSpan(int32_t op, float const* a, float const* b, float const* t, float* out, int32_t n, float held);
+// For tests: whether the span routines may take groups of eight; answers the setting before.
+bool AllowWideSpans(bool allow);
 
 // The operands of a DSP compare module, its first pins: A and B (In is a value pin of float, int
 // or bool, or an audio input, whose current samples are compared) and Operator. The last result

@@ -195,8 +195,14 @@ void randomRun(uint32_t seed) {
     }
 }
 
+// In groups of eight samples (where the processor has AVX2) and of four.
 TEST(CompareAudio, RandomRunsFollowTheModelAndNeverWriteNaN) {
-    for (uint32_t seed = 1; seed <= 30; ++seed) randomRun(seed);
+    for (bool wide : {true, false}) {
+        SCOPED_TRACE(wide ? "eight lanes" : "four lanes");
+        bool const before = vok::AllowWideSpans(wide);
+        for (uint32_t seed = 1; seed <= 30; ++seed) randomRun(seed);
+        vok::AllowWideSpans(before);
+    }
 }
 
 }  // namespace

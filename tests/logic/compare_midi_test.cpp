@@ -117,6 +117,26 @@ TEST(CompareMidi, ClearingUseFalseWhileTheResultFailsEndsTheFalseInputsNotes) {
     EXPECT_EQ(held.module<S>()->heldNotes().count(), 1);
 }
 
+// Within one group of events the route follows each new UseFalse value as the messages after it
+// arrive: a note that passes under the new setting is not cut, and one left behind is ended
+// before the next message is weighed.
+TEST(CompareMidi, MessagesAfterANewUseFalseInTheSameGroupFollowIt) {
+    using S = SemCompareDspMidiOut<int>;
+    DspHost host = vokt::Dsp(L"VokCompareDspIntMidi", {.blockSize = 16});
+    host.set(S::kA, 1, 0);  // 1 == 0 fails
+    host.set(S::kUseFalse, true, 5);
+    host.midi(S::kFalseMidi, {0x90, 48, 70}, 5);
+    host.set(S::kUseFalse, false, 8);
+    host.midi(S::kFalseMidi, {0x80, 48, 0}, 8);  // dropped: the note ended already
+    host.set(S::kUseFalse, true, 8);             // set again in the same group: nothing held
+    host.midi(S::kFalseMidi, {0x90, 50, 70}, 8);
+    host.run(16);
+    std::vector<std::pair<int64_t, Bytes>> got;
+    for (auto const& send : host.sends(S::kMidiOut)) got.emplace_back(send.time, send.bytes);
+    EXPECT_EQ(got, (std::vector<std::pair<int64_t, Bytes>>{{5, {0x90, 48, 70}}, {8, {0x80, 48, 0}}, {8, {0x90, 50, 70}}}));
+    EXPECT_EQ(host.module<S>()->heldNotes().count(), 1);
+}
+
 TEST(CompareMidi, AudioOperandsClearingUseFalseEndTheNotesToo) {
     using S = SemCompareAudioMidiOut;
     DspHost host = vokt::Dsp(L"VokCompareAudioMidi", {.blockSize = 16});

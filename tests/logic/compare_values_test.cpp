@@ -209,7 +209,9 @@ std::vector<int64_t> callsWithSends(float sampleRate, int32_t blockSize, int32_t
     }
     for (auto const& [block, count] : perCall) {
         calls.push_back(block);
-        if (sendsPerCall != nullptr) EXPECT_EQ(count, *sendsPerCall) << "block " << block;
+        if (sendsPerCall != nullptr) {
+            EXPECT_EQ(count, *sendsPerCall) << "block " << block;
+        }
     }
     return calls;
 }
