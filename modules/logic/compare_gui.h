@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <string>
+#include <type_traits>
 
 #include "modules/logic/compare.h"
 #include "modules/logic/gui_switches.h"
@@ -23,8 +24,8 @@
 
 namespace vok {
 
-// The operands of a GUI compare module, its first pins: A and B (float, int or bool), Operator,
-// and the unused text pin. A change of any but the last runs onCompareValue.
+// The operands of a GUI compare module, its first pins: A and B (float, int, bool or text),
+// Operator, and the unused text pin. A change of any but the last runs onCompareValue.
 template <typename In>
 class CompareGuiOperands : public MpGuiBase {
 public:
@@ -40,7 +41,13 @@ protected:
         initializePin(kUnusedText, UnusedText);
     }
 
-    bool compareNow() const { return Compare(Operator.getValue(), A.getValue(), B.getValue()); }
+    virtual bool compareNow() const {
+        if constexpr (std::is_same_v<In, std::wstring>) {
+            return CompareStr(Operator, A, B, false);
+        } else {
+            return Compare(Operator.getValue(), A.getValue(), B.getValue());
+        }
+    }
 
     MpGuiPin<In> A;
     MpGuiPin<In> B;
@@ -48,28 +55,18 @@ protected:
     TextGuiPin UnusedText;
 };
 
-// The text form: A and B are texts, and IgnoreCase (pin 4) chooses the comparison.
-class TextCompareGuiOperands : public MpGuiBase {
+// The text form: IgnoreCase follows, and chooses the comparison.
+class TextCompareGuiOperands : public CompareGuiOperands<std::wstring> {
 public:
-    enum OperandPin : int32_t { kA, kB, kOperator, kUnusedText, kIgnoreCase, kOperandCount };
-
-    virtual void onCompareValue() = 0;
+    enum OperandPin : int32_t { kIgnoreCase = CompareGuiOperands::kOperandCount, kOperandCount };
 
 protected:
-    explicit TextCompareGuiOperands(gmpi::IMpUnknown* host) : MpGuiBase(host) {
-        initializePin(kA, A, &TextCompareGuiOperands::onCompareValue);
-        initializePin(kB, B, &TextCompareGuiOperands::onCompareValue);
-        initializePin(kOperator, Operator, &TextCompareGuiOperands::onCompareValue);
-        initializePin(kUnusedText, UnusedText);
-        initializePin(kIgnoreCase, IgnoreCase, &TextCompareGuiOperands::onCompareValue);
+    explicit TextCompareGuiOperands(gmpi::IMpUnknown* host) : CompareGuiOperands(host) {
+        initializePin(kIgnoreCase, IgnoreCase, &CompareGuiOperands::onCompareValue);
     }
 
-    bool compareNow() const { return CompareStr(Operator, A, B, IgnoreCase); }
+    bool compareNow() const override { return CompareStr(Operator, A, B, IgnoreCase); }
 
-    TextGuiPin A;
-    TextGuiPin B;
-    IntGuiPin Operator;
-    TextGuiPin UnusedText;
     BoolGuiPin IgnoreCase;
 };
 

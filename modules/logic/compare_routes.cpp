@@ -8,17 +8,15 @@ SemCompareAudioMidiOut::SemCompareAudioMidiOut(gmpi::IMpUnknown* host) : vok::Au
     initializePin(kMidiOut, MidiOut);
 }
 
-float SemCompareAudioMidiOut::sampleRate() const { return getHost() != nullptr ? getHost()->getSampleRate() : 0.0f; }
-
 int32_t SemCompareAudioMidiOut::open() {
     MpBase::open();
-    scan_.setRate(sampleRate(), vok::RateScan::kNoRate);
+    scan_.setRate(getHost(), vok::RateScan::kNoRate);
     return gmpi::MP_OK;
 }
 
 void SemCompareAudioMidiOut::onSetPins() {
     bool const streaming = A.isStreaming() || B.isStreaming();
-    if (Rate.isUpdated()) scan_.setRate(sampleRate(), Rate);
+    if (Rate.isUpdated()) scan_.setRate(getHost(), Rate);
     setSleep(!streaming);
     if (streaming) {
         setSubProcess(&SemCompareAudioMidiOut::subProcess);

@@ -192,8 +192,6 @@ public:
     vok::RateScan const& rateScan() const { return scan_; }
 
 private:
-    float sampleRate() const;
-
     MidiInPin TrueMidi;
     MidiInPin FalseMidi;
     BoolInPin UseFalse;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <type_traits>
 
 #include "foundation/midimessage.h"
 #include "modules/conversion/vec4.h"
@@ -174,32 +175,42 @@ using EightLanes = FourLanes;
 bool wideSpans() { return false; }
 #endif
 
+// Calls visit with the code as a compile-time constant, or with -1 for a code without a relation.
+template <class Visit>
+decltype(auto) withCode(int32_t op, Visit&& visit) {
+    switch (op) {
+        case kCompareEqual: return visit(std::integral_constant<int32_t, kCompareEqual>{});
+        case kCompareNotEqual: return visit(std::integral_constant<int32_t, kCompareNotEqual>{});
+        case kCompareLess: return visit(std::integral_constant<int32_t, kCompareLess>{});
+        case kCompareGreater: return visit(std::integral_constant<int32_t, kCompareGreater>{});
+        case kCompareLessOrEqual: return visit(std::integral_constant<int32_t, kCompareLessOrEqual>{});
+        case kCompareGreaterOrEqual: return visit(std::integral_constant<int32_t, kCompareGreaterOrEqual>{});
+        default: return visit(std::integral_constant<int32_t, -1>{});
+    }
+}
+
+// A code without a relation fails every comparison.
 template <class Lanes>
 void selectSpan(int32_t op, float const* a, float const* b, float const* t, float const* f, float* out, int32_t n) {
-    switch (op) {
-        case kCompareEqual: return Lanes::template select<kCompareEqual>(a, b, t, f, out, n);
-        case kCompareNotEqual: return Lanes::template select<kCompareNotEqual>(a, b, t, f, out, n);
-        case kCompareLess: return Lanes::template select<kCompareLess>(a, b, t, f, out, n);
-        case kCompareGreater: return Lanes::template select<kCompareGreater>(a, b, t, f, out, n);
-        case kCompareLessOrEqual: return Lanes::template select<kCompareLessOrEqual>(a, b, t, f, out, n);
-        case kCompareGreaterOrEqual: return Lanes::template select<kCompareGreaterOrEqual>(a, b, t, f, out, n);
-        default: return copySamples(out, f, n);  // no relation: every comparison fails
-    }
+    withCode(op, [&](auto code) {
+        if constexpr (code() < 0) {
+            copySamples(out, f, n);
+        } else {
+            Lanes::template select<code()>(a, b, t, f, out, n);
+        }
+    });
 }
 
 template <class Lanes>
 float holdSpan(int32_t op, float const* a, float const* b, float const* t, float* out, int32_t n, float held) {
-    switch (op) {
-        case kCompareEqual: return Lanes::template hold<kCompareEqual>(a, b, t, out, n, held);
-        case kCompareNotEqual: return Lanes::template hold<kCompareNotEqual>(a, b, t, out, n, held);
-        case kCompareLess: return Lanes::template hold<kCompareLess>(a, b, t, out, n, held);
-        case kCompareGreater: return Lanes::template hold<kCompareGreater>(a, b, t, out, n, held);
-        case kCompareLessOrEqual: return Lanes::template hold<kCompareLessOrEqual>(a, b, t, out, n, held);
-        case kCompareGreaterOrEqual: return Lanes::template hold<kCompareGreaterOrEqual>(a, b, t, out, n, held);
-        default:  // no relation: every comparison fails
+    return withCode(op, [&](auto code) {
+        if constexpr (code() < 0) {
             Lanes::fill(out, n, held);
             return held;
-    }
+        } else {
+            return Lanes::template hold<code()>(a, b, t, out, n, held);
+        }
+    });
 }
 
 }  // namespace

@@ -48,8 +48,8 @@ float HoldSpan(int32_t op, float const* a, float const* b, float const* t, float
 bool AllowWideSpans(bool allow);
 
 // The operands of a DSP compare module, its first pins: A and B (In is a value pin of float, int
-// or bool, or an audio input, whose current samples are compared) and Operator. The last result
-// is false until the first comparison.
+// or bool, a text pin, or an audio input, whose current samples are compared) and Operator, with
+// the comparison step and its stored result (false until the first comparison).
 template <class In>
 class CompareOperands : public MpBase {
 public:
@@ -64,16 +64,20 @@ protected:
         initializePin(kOperator, Operator);
     }
 
-    bool operandsUpdated() const { return A.isUpdated() || B.isUpdated() || Operator.isUpdated(); }
-    bool compareNow() const {
+    // Whether an operand pin had an event in this group (for audio operands, a streaming start or
+    // stop).
+    virtual bool operandsUpdated() const { return A.isUpdated() || B.isUpdated() || Operator.isUpdated(); }
+    virtual bool compareNow() const {
         if constexpr (std::is_same_v<In, AudioInPin>) {
             return CompareSamples(Operator, A.getValue(), B.getValue());
+        } else if constexpr (std::is_same_v<In, TextInPin>) {
+            return CompareStr(Operator, A, B, false);
         } else {
             return Compare(Operator.getValue(), A.getValue(), B.getValue());
         }
     }
-    // The comparison step: after a new operand or operator value (for audio operands, a
-    // streaming start or stop), compares again and stores the result. True when it changed.
+    // The comparison step: after an operand event, compares again and stores the result. True
+    // when it changed.
     bool updateResult() { return operandsUpdated() && storeResult(compareNow()); }
     // Stores a result; true when it differs from the one stored before.
     bool storeResult(bool result) {
@@ -90,39 +94,18 @@ private:
     bool lastResult_ = false;
 };
 
-// The text form: A and B are texts, and IgnoreCase chooses the comparison.
-class TextCompareOperands : public MpBase {
+// The text form: IgnoreCase follows, and chooses the comparison.
+class TextCompareOperands : public CompareOperands<TextInPin> {
 public:
-    enum OperandPin : int32_t { kA, kB, kOperator, kIgnoreCase, kOperandCount };
-
-    bool lastResult() const { return lastResult_; }
+    enum OperandPin : int32_t { kIgnoreCase = CompareOperands::kOperandCount, kOperandCount };
 
 protected:
-    explicit TextCompareOperands(gmpi::IMpUnknown* host) : MpBase(host) {
-        initializePin(kA, A);
-        initializePin(kB, B);
-        initializePin(kOperator, Operator);
-        initializePin(kIgnoreCase, IgnoreCase);
-    }
+    explicit TextCompareOperands(gmpi::IMpUnknown* host) : CompareOperands(host) { initializePin(kIgnoreCase, IgnoreCase); }
 
-    bool operandsUpdated() const {
-        return A.isUpdated() || B.isUpdated() || Operator.isUpdated() || IgnoreCase.isUpdated();
-    }
-    bool compareNow() const { return CompareStr(Operator, A, B, IgnoreCase); }
-    bool updateResult() { return operandsUpdated() && storeResult(compareNow()); }
-    bool storeResult(bool result) {
-        bool const changed = result != lastResult_;
-        lastResult_ = result;
-        return changed;
-    }
+    bool operandsUpdated() const override { return CompareOperands::operandsUpdated() || IgnoreCase.isUpdated(); }
+    bool compareNow() const override { return CompareStr(Operator, A, B, IgnoreCase); }
 
-    TextInPin A;
-    TextInPin B;
-    IntInPin Operator;
     BoolInPin IgnoreCase;
-
-private:
-    bool lastResult_ = false;
 };
 
 template <typename In>
@@ -150,8 +133,11 @@ public:
     // The index of no rate: the table's other entry, 10 checks per second.
     static constexpr int32_t kNoRate = -1;
 
-    // The interval of a rate index at a sample rate; the countdown stays.
-    void setRate(float sampleRate, int32_t rateIndex) { interval_ = RateInterval(sampleRate, rateIndex); }
+    // The interval of a rate index at the host's sample rate (none without a host); the countdown
+    // stays.
+    void setRate(gmpi::IMpAudioHost* host, int32_t rateIndex) {
+        interval_ = RateInterval(host != nullptr ? host->getSampleRate() : 0.0f, rateIndex);
+    }
     // Counts a span of count samples off: true when it is to be scanned (then call rearm after).
     bool due(int32_t count) {
         countdown_ -= count;

@@ -71,13 +71,13 @@ public:
 
     int32_t open() override {
         MpBase::open();
-        scan_.setRate(sampleRate(), vok::RateScan::kNoRate);
+        scan_.setRate(getHost(), vok::RateScan::kNoRate);
         return gmpi::MP_OK;
     }
 
     void onSetPins() override {
         bool const streaming = A.isStreaming() || B.isStreaming();
-        if (Rate.isUpdated()) scan_.setRate(sampleRate(), Rate);
+        if (Rate.isUpdated()) scan_.setRate(getHost(), Rate);
         setSleep(!streaming);
         if (streaming) {
             setSubProcess(&SemCompareAudioDspOut::subProcess);
@@ -109,8 +109,6 @@ public:
     vok::RateScan const& rateScan() const { return scan_; }
 
 private:
-    float sampleRate() const { return getHost() != nullptr ? getHost()->getSampleRate() : 0.0f; }
-
     ValueInPin<Value> TrueValue;
     ValueInPin<Value> FalseValue;
     BoolInPin UseFalse;
