@@ -3,12 +3,17 @@
 //   clear, on spans of 64 and 4096 samples, against a plain copy of the span (std::copy);
 // - the rate scan of "VokCompareAudioFloat" in spans it scans and spans it does not;
 // - ending 2048 held notes (every note on every channel).
-// The routines are called directly on parts set up on the test host; items are samples.
+// The routines are called directly on parts set up on the test host; items are samples. After the
+// run each "VokCompareAudio" figure is printed as a time ratio to the copy of the same span (from
+// the medians with --benchmark_repetitions).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "modules/logic/compare_routes.h"
@@ -104,10 +109,53 @@ void CompareAudioArgs(benchmark::internal::Benchmark* b) {
             for (int64_t op : {0, 1, 2, 3, 4, 5, 6}) b->Args({frames, op, useFalse});
 }
 
+// Prints, after the console report, the time of every BM_CompareAudio/<frames>/... run over that
+// of BM_Copy/<frames>.
+class CopyRatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(std::vector<Run> const& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (Run const& run : runs) {
+            bool const median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.run_type == Run::RT_Aggregate && !median) continue;
+            auto it = run.counters.find("items_per_second");
+            if (it == run.counters.end()) continue;
+            std::string const name = run.run_name.str();
+            if (median || !medians_.count(name)) rates_[name] = it->second.value;
+            if (median) medians_[name] = true;
+        }
+    }
+
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        std::printf("\ntime of the routine / time of std::copy of the span (targets: UseFalse set 2, clear 4)\n");
+        for (auto const& [name, rate] : rates_) {
+            std::string const stem = "BM_CompareAudio/";
+            if (name.rfind(stem, 0) != 0 || rate <= 0) continue;
+            std::string const frames = name.substr(stem.size(), name.find('/', stem.size()) - stem.size());
+            auto copy = rates_.find("BM_Copy/" + frames);
+            if (copy == rates_.end()) continue;
+            std::printf("  %-28s %6.2f\n", name.c_str(), copy->second / rate);
+        }
+    }
+
+private:
+    std::map<std::string, double> rates_;
+    std::map<std::string, bool> medians_;
+};
+
 }  // namespace
 
 BENCHMARK(BM_CompareAudio)->Apply(CompareAudioArgs);
 BENCHMARK(BM_Copy)->Arg(64)->Arg(4096);
 BENCHMARK(BM_RateScan)->Args({64, 0})->Args({64, 1})->Args({4096, 0})->Args({4096, 1});
 BENCHMARK(BM_EndHeldNotes);
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    CopyRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
