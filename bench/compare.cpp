@@ -4,20 +4,19 @@
 // - the rate scan of "VokCompareAudioFloat" in spans it scans and spans it does not;
 // - ending 2048 held notes (every note on every channel).
 // The routines are called directly on parts set up on the test host; items are samples. After the
-// run each "VokCompareAudio" figure is printed as a time ratio to the copy of the same span (from
-// the medians with --benchmark_repetitions).
+// run each "VokCompareAudio" figure (Select/ours/<frames>/op<code>/<UseFalse set or clear>) is
+// printed as a time ratio to the copy of the same span timed beside it (Select/copy/...).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "modules/logic/compare_routes.h"
 #include "modules/logic/compare_values.h"
+#include "peer_ratio.h"
 #include "platform/gmpi/factory.h"
 #include "platform/host/dsp_host.h"
 
@@ -29,10 +28,7 @@ using vok::host::DspHost;
 float signalA(int64_t t) { return std::sin(0.011f * float(t)); }
 float signalB(int64_t t) { return 0.5f * std::sin(0.0031f * float(t)); }
 
-void BM_CompareAudio(benchmark::State& state) {
-    auto const frames = int32_t(state.range(0));
-    auto const op = int32_t(state.range(1));
-    bool const useFalse = state.range(2) != 0;
+void BM_CompareAudio(benchmark::State& state, int32_t frames, int32_t op, bool useFalse) {
     using S = SemCompareAudio;
     DspHost host(MP_GetFactory, L"VokCompareAudio", {.blockSize = frames});
     host.streamAudio(S::kA, signalA, 0);
@@ -51,9 +47,8 @@ void BM_CompareAudio(benchmark::State& state) {
 }
 
 // The floor: a plain copy of the span.
-void BM_Copy(benchmark::State& state) {
-    auto const frames = size_t(state.range(0));
-    std::vector<float> in(frames, 0.5f), out(frames);
+void BM_Copy(benchmark::State& state, int32_t frames) {
+    std::vector<float> in(size_t(frames), 0.5f), out(static_cast<size_t>(frames), 0.0f);
     for (auto _ : state) {
         std::copy(in.begin(), in.end(), out.begin());
         benchmark::ClobberMemory();
@@ -103,58 +98,27 @@ void BM_EndHeldNotes(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * 2048);
 }
 
-void CompareAudioArgs(benchmark::internal::Benchmark* b) {
-    for (int64_t frames : {64, 4096})
-        for (int64_t useFalse : {1, 0})
-            for (int64_t op : {0, 1, 2, 3, 4, 5, 6}) b->Args({frames, op, useFalse});
+// Each case of the routine beside the copy of its span.
+void RegisterSelections() {
+    for (int32_t frames : {64, 4096})
+        for (bool useFalse : {true, false})
+            for (int32_t op : {0, 1, 2, 3, 4, 5, 6}) {
+                std::string const tail = "/" + std::to_string(frames) + "/op" + std::to_string(op) + (useFalse ? "/set" : "/clear");
+                benchmark::RegisterBenchmark(("Select/ours" + tail).c_str(), BM_CompareAudio, frames, op, useFalse);
+                benchmark::RegisterBenchmark(("Select/copy" + tail).c_str(), BM_Copy, frames);
+            }
 }
-
-// Prints, after the console report, the time of every BM_CompareAudio/<frames>/... run over that
-// of BM_Copy/<frames>.
-class CopyRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(std::vector<Run> const& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (Run const& run : runs) {
-            bool const median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.run_type == Run::RT_Aggregate && !median) continue;
-            auto it = run.counters.find("items_per_second");
-            if (it == run.counters.end()) continue;
-            std::string const name = run.run_name.str();
-            if (median || !medians_.count(name)) rates_[name] = it->second.value;
-            if (median) medians_[name] = true;
-        }
-    }
-
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        std::printf("\ntime of the routine / time of std::copy of the span (targets: UseFalse set 2, clear 4)\n");
-        for (auto const& [name, rate] : rates_) {
-            std::string const stem = "BM_CompareAudio/";
-            if (name.rfind(stem, 0) != 0 || rate <= 0) continue;
-            std::string const frames = name.substr(stem.size(), name.find('/', stem.size()) - stem.size());
-            auto copy = rates_.find("BM_Copy/" + frames);
-            if (copy == rates_.end()) continue;
-            std::printf("  %-28s %6.2f\n", name.c_str(), copy->second / rate);
-        }
-    }
-
-private:
-    std::map<std::string, double> rates_;
-    std::map<std::string, bool> medians_;
-};
 
 }  // namespace
 
-BENCHMARK(BM_CompareAudio)->Apply(CompareAudioArgs);
-BENCHMARK(BM_Copy)->Arg(64)->Arg(4096);
 BENCHMARK(BM_RateScan)->Args({64, 0})->Args({64, 1})->Args({4096, 0})->Args({4096, 1});
 BENCHMARK(BM_EndHeldNotes);
 
 int main(int argc, char** argv) {
+    RegisterSelections();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    CopyRatioReporter reporter;
+    benchpeer::RatioReporter reporter({"copy"});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
