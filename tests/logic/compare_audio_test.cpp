@@ -1,4 +1,4 @@
-// "VokCompareAudio": the Part's examples, what an output that selects nothing carries, and
+// "VokCompareAudio": the documented cases, what an output that selects nothing carries, and
 // randomized runs (operators, UseFalse, inputs starting and stopping to stream, NaN operands)
 // against a model of the module on the test host's NaN-filled output buffers.
 #include <gtest/gtest.h>

@@ -119,7 +119,7 @@ TYPED_TEST(CompareGui, AnOutputSetFromOutsideReachesTheOtherAndWithWriteBackTheC
     EXPECT_EQ(bytesOn(transmits, S::kFalseValue), Wire(std::vector<Value>{x}));
 }
 
-TEST(CompareGui, PartExampleFloat) {
+TEST(CompareGui, FloatOperandsPassTrueThenFalseValue) {
     using S = SemCompareGui<float, float>;
     auto host = vokt::Gui(L"VokCompareGuiFloat", {.echo = true});
     host.set(S::kOperator, 2);

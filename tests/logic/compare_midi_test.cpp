@@ -1,4 +1,4 @@
-// The compare modules that route MIDI and audio: the Part's MIDI examples byte for byte, the
+// The compare modules that route MIDI and audio: the documented MIDI cases byte for byte, the
 // notes a change of UseFalse ends, crossings inside and outside scanned spans, randomized runs
 // against a receiving synthesizer (every note of every channel on or off), and the audio routes.
 #include <gtest/gtest.h>
@@ -29,7 +29,7 @@ template <typename In>
 using MidiCompare =
     std::conditional_t<std::is_same_v<In, std::wstring>, SemCompareDspStringMidiOut, SemCompareDspMidiOut<In>>;
 
-// --- the Part's examples -----------------------------------------------------------------------
+// --- the documented cases -----------------------------------------------------------------------
 
 TEST(CompareMidi, AChangeOfTheResultEndsTheNoteAndItsLateNoteOffIsDropped) {
     using S = SemCompareDspMidiOut<int>;

@@ -88,7 +88,7 @@ TYPED_TEST(CompareDsp, EveryOperandTypeSendsTheChosenValuesWhole) {
     expectValuesFollowTheResult<std::wstring, TypeParam>();
 }
 
-TEST(CompareDsp, PartExampleFloat) {
+TEST(CompareDsp, FloatOperandsSendTheValueInForce) {
     using S = SemCompareDsp<float, float>;
     DspHost host = vokt::Dsp(L"VokCompareDspFloat", {.blockSize = 16});
     host.set(S::kA, 1.0f, 0);
@@ -103,7 +103,7 @@ TEST(CompareDsp, PartExampleFloat) {
     EXPECT_EQ(host.values<float>(S::kOut), (std::vector<float>{0.0f, 5.0f, 6.0f, 9.0f}));
 }
 
-// The Part's NaN: a float TrueValue of NaN is sent again at every group in which the result holds.
+// A float TrueValue of NaN is sent again at every group in which the result holds.
 TEST(CompareDsp, ANaNTrueValueIsSentAgainAfterEveryGroup) {
     using S = SemCompareDsp<int, float>;
     DspHost host = vokt::Dsp(L"VokCompareDspIntFloat", {.blockSize = 16});
@@ -229,7 +229,7 @@ TEST(CompareAudioValue, TheRateScanChecksOnTheTablesSchedule) {
         auto calls = callsWithSends(8000.0f, 64, c.rate, 200, &span);
         EXPECT_EQ(calls, scannedCalls(8000 / c.perSecond, 64, 200));
     }
-    // The Part's figures: at 8 kHz, 10 per second, spans of 64: calls 1, 13, 26, 38 ...
+    // At 8 kHz, 10 per second, spans of 64: calls 1, 13, 26, 38 ...
     int32_t span = 64;
     auto calls = callsWithSends(8000.0f, 64, 1, 40, &span);
     EXPECT_EQ(calls, (std::vector<int64_t>{0, 12, 25, 37}));
