@@ -120,8 +120,7 @@ gmpi::ReturnCode SemButtonCtrlXP::OnRender(GmpiDrawing_API::IMpDeviceContext* dr
 gmpi::ReturnCode SemButtonCtrlXP::onPointerDown(int32_t flags, GmpiDrawing::Point point) {
     if ((flags & gmpi_gui::kPointerFirstButton) == 0 || !Visible || !Enabled) return gmpi::MP_UNHANDLED;
     setCapture();
-    if (!(hit_.left <= point.x && point.x < hit_.right && hit_.top <= point.y && point.y < hit_.bottom))
-        return gmpi::MP_OK;
+    if (!vok::gfx::Contains(hit_, point)) return gmpi::MP_OK;
     MouseDown = true;
     pressed_ = true;
     Value = (Momentary || !on()) ? 1.0f : 0.0f;

@@ -58,7 +58,7 @@ gmpi::ReturnCode SemImageBackgroundXP::OnRender(GmpiDrawing_API::IMpDeviceContex
 gmpi::ReturnCode SemImageBackgroundXP::onPointerDown(int32_t flags, GmpiDrawing::Point point) {
     if ((flags & gmpi_gui::kPointerFirstButton) == 0 || !Visible) return gmpi::MP_UNHANDLED;
     setCapture();
-    if (hit_.left <= point.x && point.x < hit_.right && hit_.top <= point.y && point.y < hit_.bottom) {
+    if (vok::gfx::Contains(hit_, point)) {
         MouseDown = true;
         pressed_ = true;
     }
@@ -66,13 +66,7 @@ gmpi::ReturnCode SemImageBackgroundXP::onPointerDown(int32_t flags, GmpiDrawing:
 }
 
 gmpi::ReturnCode SemImageBackgroundXP::onPointerUp(int32_t, GmpiDrawing::Point) {
-    if (!getCapture()) return gmpi::MP_UNHANDLED;
-    releaseCapture();
-    if (pressed_) {
-        pressed_ = false;
-        MouseDown = false;
-    }
-    return gmpi::MP_OK;
+    return vok::gfx::ReleasePress(*this, pressed_, MouseDown);
 }
 
 gmpi::ReturnCode SemImageBackgroundXP::populateContextMenu(float, float, gmpi::IMpUnknown* contextMenuItemsSink) {

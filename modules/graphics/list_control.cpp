@@ -18,11 +18,6 @@ int32_t SaturateToInt32(int64_t v) {
     return int32_t(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
-// left and top inclusive, right and bottom exclusive.
-bool Contains(vok::RectF const& r, GmpiDrawing::Point p) {
-    return r.left <= p.x && p.x < r.right && r.top <= p.y && p.y < r.bottom;
-}
-
 }  // namespace
 
 int32_t ListContentExtent(ListGeometry const& g, int64_t n) {
@@ -307,9 +302,9 @@ gmpi::ReturnCode SemListCtrlXP::onPointerDown(int32_t flags, GmpiDrawing::Point 
     if ((flags & gmpi_gui::kPointerFirstButton) == 0) return gmpi::MP_UNHANDLED;
     if (!Visible || !Enabled) return gmpi::MP_OK;
     setCapture();
-    if (!vok::gfx::Contains(itemArea_, point)) return gmpi::MP_OK;
+    if (!vok::gfx::Contains(Rect(itemArea_), point)) return gmpi::MP_OK;
     for (int32_t i = 0; i < items_.Count(); ++i) {
-        if (vok::gfx::Contains(items_[i]->rect, point)) {
+        if (vok::gfx::Contains(Rect(items_[i]->rect), point)) {
             selected_ = i;
             ItemChoice = items_[i]->id;
             invalidateRect();
@@ -326,13 +321,7 @@ gmpi::ReturnCode SemListCtrlXP::onPointerMove(int32_t, GmpiDrawing::Point) {
 }
 
 gmpi::ReturnCode SemListCtrlXP::onPointerUp(int32_t, GmpiDrawing::Point) {
-    if (!getCapture()) return gmpi::MP_UNHANDLED;
-    releaseCapture();
-    if (pressed_) {
-        pressed_ = false;
-        MouseDown = false;
-    }
-    return gmpi::MP_OK;
+    return vok::gfx::ReleasePress(*this, pressed_, MouseDown);
 }
 
 gmpi::ReturnCode SemListCtrlXP::populateContextMenu(float, float, gmpi::IMpUnknown* contextMenuItemsSink) {

@@ -18,8 +18,6 @@ constexpr int32_t kMenuSeparatorFlags = 8;
 // The side of the arrow triangle on each button.
 constexpr float kArrow = 8.0f;
 
-bool Inside(Rect const& r, Point p) { return r.left <= p.x && p.x < r.right && r.top <= p.y && p.y < r.bottom; }
-
 float Unit(double v) { return float(vok::SafeClamp(v, 0.0, 1.0)); }
 
 // Sets a flag for the life of a scope.
@@ -280,22 +278,22 @@ gmpi::ReturnCode SemScrollCtrlXP::onPointerDown(int32_t flags, Point point) {
     if (vok::gfx::PressControl(*this, flags, Visible && Enabled, &MouseDown) != gmpi::MP_OK)
         return gmpi::MP_UNHANDLED;
     if (ShowButtons) {
-        if (Inside(firstButton_, point)) {
+        if (vok::gfx::Contains(firstButton_, point)) {
             firstPressed_ = true;
             OnScrollEvent(kStepBack);
             startRepeat(kRepeatStepBack);
             invalidateRect();
-        } else if (Inside(secondButton_, point)) {
+        } else if (vok::gfx::Contains(secondButton_, point)) {
             secondPressed_ = true;
             OnScrollEvent(kStepForward);
             startRepeat(kRepeatStepForward);
             invalidateRect();
         }
     }
-    if (!ShowThumb || !Inside(track_, point)) return gmpi::MP_OK;
+    if (!ShowThumb || !vok::gfx::Contains(track_, point)) return gmpi::MP_OK;
     trackPressed_ = true;
     anchor_ = axisOf(point);
-    if (Inside(thumb_, point)) {
+    if (vok::gfx::Contains(thumb_, point)) {
         thumbPressed_ = true;
         invalidateRect();
     } else if (anchor_ < (Vertical ? thumb_.top : thumb_.left)) {

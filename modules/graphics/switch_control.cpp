@@ -156,8 +156,7 @@ gmpi::ReturnCode SemSwitchCtrlXP::onPointerDown(int32_t flags, GmpiDrawing::Poin
     // Enabled is marked late: a disabled switch still takes the press, but starts no drag.
     if (vok::gfx::PressControl(*this, flags, Visible, &MouseDown) != gmpi::MP_OK) return gmpi::MP_UNHANDLED;
     if (!Enabled) return gmpi::MP_OK;
-    Rect const& r = indicator_;
-    if (r.left <= point.x && point.x < r.right && r.top <= point.y && point.y < r.bottom) {
+    if (vok::gfx::Contains(indicator_, point)) {
         dragging_ = true;
         invalidateRect();
     }
