@@ -44,8 +44,8 @@ struct ListGeometry {
 // of the last row or column less the spacing), saturated to 32 bits.
 int32_t ListContentExtent(ListGeometry const& geometry, int64_t n);
 
-// The k-th cell's rectangle, k = 0, 1, ... in placement order, with the content shifted by
-// offset against the scroll axis. Placement walks cell by cell: Next moves to the next cell.
+// The cells in placement order (k = 0, 1, ...), with the content shifted by offset against the
+// scroll axis: cell() is the k-th cell's rectangle, next() moves on to the next one.
 class ListPlacement {
 public:
     ListPlacement(ListGeometry const& geometry, int32_t offset);

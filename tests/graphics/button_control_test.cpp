@@ -7,6 +7,7 @@
 #include "modules/graphics/button_control.h"
 #include "skins.h"
 #include "support/hosts.h"
+#include "support/renderer.h"
 
 namespace {
 
@@ -227,6 +228,30 @@ TEST(ButtonControl, SymbolAndCaptionDrawn) {
     EXPECT_TRUE(failed.of(DrawOp::DrawText).empty());
     EXPECT_EQ(failed.textFormatsFailed, 1);
     EXPECT_EQ(failed.calls.size(), 1u);  // the veil
+}
+
+// Pixels: a caption longer than its rectangle is cut at the rectangle's edge.
+TEST(ButtonControl, CaptionIsClippedToItsRectangle) {
+    auto host = vokt::Gfx(kId);
+    Place(host, 60, 30, 10);  // the button and caption rectangle: (10, 10, 50, 20)
+    host.set(kOffColor, L"");
+    host.set(kCaption, L"WWWWWWWWWWWW");
+    host.set(kTextColor, L"RGB(255,255,255)");
+    host.set(kFontFamily, L"DejaVu Sans");
+    host.set(kFontSize, 14.0f);
+    host.set(kTextAlignment, 3);
+    vokt::Image const image = vokt::Render(host.render());
+    int inside = 0;
+    int outside = 0;
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            if ((image.at(x, y) >> 24) == 0) continue;
+            bool const inCaption = x >= 10 && x < 50 && y >= 10 && y < 20;
+            (inCaption ? inside : outside) += 1;
+        }
+    }
+    EXPECT_GT(inside, 20);
+    EXPECT_EQ(outside, 0);
 }
 
 TEST(ButtonControl, AsksForTheAvailableSize) {
