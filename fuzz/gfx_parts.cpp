@@ -3,6 +3,7 @@
 // anywhere, menus with and without a sink, choices, tooltips, entry-box completions, timer ticks
 // (the run loop pumped on a manual clock); and reads the bytes as a PNG header.
 // Nothing may crash, trip a sanitizer or hang, and no part may send NaN on a float pin.
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -127,7 +128,11 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
     auto* part = dynamic_cast<gmpi_gui::MpGuiGfxBase*>(host.part());
     if (!host.ok() || part == nullptr) std::abort();
     int32_t const pins = part->getPinSlots();
-    for (int step = 0; step < 256 && !in.empty(); ++step) {
+    // Each input gets two seconds of steps: a list or a menu at the enum-list cap (65536 items) takes
+    // a good part of a second a step under the sanitizers, and a run of such steps finds nothing new
+    // but runs into the timeout.
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    for (int step = 0; step < 256 && !in.empty() && std::chrono::steady_clock::now() < deadline; ++step) {
         switch (in.byte() % 14) {
             case 0:
             case 1: {
