@@ -187,7 +187,9 @@ TEST(Interrupter, StreamingTimesApplyPerSampleAndAStopKeepsTheFinalLength) {
         } else if (run.start >= 2000) {
             expected = 32;
         }
-        if (expected >= 0) EXPECT_EQ(run.length, expected);
+        if (expected >= 0) {
+            EXPECT_EQ(run.length, expected);
+        }
     }
     EXPECT_EQ(vok::InterrupterLength(TimeFor(30), 44100.0f), 30);
 }
