@@ -28,6 +28,14 @@ SemMidiKeyboardXP::SemMidiKeyboardXP(gmpi::IMpUnknown* host) : MpBase(host) {
     KeysOut = KeyStateBlob(keys_);
 }
 
+// The pin sends the all-up state it was made with; a restart after keys went down follows it
+// with the keys as they are.
+void SemMidiKeyboardXP::onGraphStart() {
+    MpBase::onGraphStart();
+    sent_ = {};
+    sendDataOut();
+}
+
 // The screen's key state: each key that differs plays or ends its note, in ascending order. The
 // key state is not sent back: the screen already shows what it sent.
 void SemMidiKeyboardXP::onSetPins() {
@@ -98,4 +106,8 @@ void SemMidiKeyboardXP::onMidiMessage(int32_t, unsigned char const* bytes, int32
     if (alsoEnd != 0) Send(MidiOut, MidiMessage::CreateNoteOff(alsoEnd, n.note));
 }
 
-void SemMidiKeyboardXP::sendDataOut() { KeysOut = KeyStateBlob(keys_); }
+void SemMidiKeyboardXP::sendDataOut() {
+    if (sent_ == keys_) return;
+    sent_ = keys_;
+    setPin(-1, kKeysOut, kKeyStateBytes, sent_.data());
+}

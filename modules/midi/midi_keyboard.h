@@ -48,12 +48,15 @@ public:
 
     explicit SemMidiKeyboardXP(gmpi::IMpUnknown* host);
 
+    void onGraphStart() override;
     void onSetPins() override;
     void onMidiMessage(int32_t pin, unsigned char const* bytes, int32_t size) override;
 
     vok::midi::KeyState const& keys() const { return keys_; }
 
 private:
+    // Sends the key state on KeysOut when it differs from what was sent last. The bytes go from
+    // the module's own array, so a note that changes a key allocates nothing.
     void sendDataOut();
     void pressKey(int32_t note);
     void releaseKey(int32_t note);
@@ -66,6 +69,7 @@ private:
     MidiOutPin MidiOut;
 
     vok::midi::KeyState keys_{};
+    vok::midi::KeyState sent_{};  // what KeysOut carries
     // Per key: the channel its note-on left on, and whether the screen played it (a MIDI note's
     // note-on is counted among the passed notes).
     std::array<uint8_t, vok::midi::kNotes> keyChannel_{};

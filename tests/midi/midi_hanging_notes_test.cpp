@@ -13,6 +13,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "midi_kit.h"
@@ -242,7 +243,7 @@ std::vector<Subject> Subjects() {
     for (wchar_t const* id : {L"VokMidiKeyboard", L"VokMidiKeyController"}) {
         using enum SemMidiKeyboardXP::Pin;
         // Screen blobs between the messages: a few keys, often those MIDI holds; all up at the end.
-        subjects.push_back({id[7] == L'b' ? "keyboard" : "key controller's DSP part", kMidiIn, {kMidiOut},
+        subjects.push_back({std::wstring_view(id) == L"VokMidiKeyboard" ? "keyboard" : "key controller's DSP part", kMidiIn, {kMidiOut},
                             [id] {
                                 HostPtr h = Make(id);
                                 h->set(kChannel, -1, 0);
