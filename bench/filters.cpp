@@ -198,7 +198,7 @@ void BM_EqTail(benchmark::State& state) {
 
 void BM_StkOnePoleFixed(benchmark::State& state) {
     auto const blockSize = int32_t(state.range(0));
-    std::vector<float> in(size_t(blockSize)), out(size_t(blockSize));
+    std::vector<float> in(static_cast<size_t>(blockSize)), out(static_cast<size_t>(blockSize));
     Noise(in.data(), blockSize, 1);
     stk::OnePole filter(std::exp(-kTwoPi * PitchHz(kPitch) / kRate));
     for (auto _ : state) {
@@ -211,7 +211,7 @@ void BM_StkOnePoleFixed(benchmark::State& state) {
 
 void BM_StkOnePoleStreaming(benchmark::State& state) {
     auto const blockSize = int32_t(state.range(0));
-    std::vector<float> in(size_t(blockSize)), out(size_t(blockSize)), cutoff(size_t(blockSize));
+    std::vector<float> in(static_cast<size_t>(blockSize)), out(static_cast<size_t>(blockSize)), cutoff(static_cast<size_t>(blockSize));
     Noise(in.data(), blockSize, 1);
     Glide(cutoff.data(), blockSize, kPitch, 0.01f);
     stk::OnePole filter;
@@ -245,7 +245,7 @@ void CookbookPeaking(stk::BiQuad& filter, double hz) {
 template <int kStages, bool kStreaming>
 void BM_StkBiQuad(benchmark::State& state) {
     auto const blockSize = int32_t(state.range(0));
-    std::vector<float> in(size_t(blockSize)), out(size_t(blockSize)), cutoff(size_t(blockSize));
+    std::vector<float> in(static_cast<size_t>(blockSize)), out(static_cast<size_t>(blockSize)), cutoff(static_cast<size_t>(blockSize));
     Noise(in.data(), blockSize, 1);
     Glide(cutoff.data(), blockSize, kPitch, 0.01f);
     std::vector<stk::BiQuad> stages(kStages);
@@ -269,8 +269,8 @@ void BM_StkBiQuad(benchmark::State& state) {
 template <bool kStreaming>
 void BM_StkStereoEq(benchmark::State& state) {
     auto const blockSize = int32_t(state.range(0));
-    std::vector<float> inL(size_t(blockSize)), inR(size_t(blockSize)), outL(size_t(blockSize)),
-        outR(size_t(blockSize)), cutoff(size_t(blockSize));
+    std::vector<float> inL(static_cast<size_t>(blockSize)), inR(static_cast<size_t>(blockSize)), outL(static_cast<size_t>(blockSize)),
+        outR(static_cast<size_t>(blockSize)), cutoff(static_cast<size_t>(blockSize));
     Noise(inL.data(), blockSize, 1);
     Noise(inR.data(), blockSize, 2);
     Glide(cutoff.data(), blockSize, kPitch, 0.01f);
@@ -359,7 +359,7 @@ void BM_LadspaSvfFixed(benchmark::State& state) {
     auto const blockSize = int32_t(state.range(0));
     LadspaSvf svf(kStages);
     if (!svf.ok()) return state.SkipWithError("svf_1214.so (swh-plugins) is missing");
-    std::vector<float> in(size_t(blockSize)), out(size_t(blockSize));
+    std::vector<float> in(static_cast<size_t>(blockSize)), out(static_cast<size_t>(blockSize));
     Noise(in.data(), blockSize, 1);
     svf.Connect(in.data(), out.data(), blockSize);
     for (auto _ : state) {

@@ -1,10 +1,15 @@
 #include "modules/sound/biquad_filter.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 
 #include "foundation/numeric.h"
+
+// The stages' recursions are chains of dependent scalar steps: pairing them into vectors (which
+// GCC's block vectoriser tries) only lengthens the chains with shuffles and spills.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC optimize("no-tree-slp-vectorize")
+#endif
 
 namespace vok {
 
@@ -13,38 +18,37 @@ BiquadCoefficients BiquadDesign(int32_t type, double w, float resonance) {
     double const twoQ = (r < 0.005 ? 0.1 : 20.0 * r) + 0.5;
     double const sh = std::sin(0.5 * w);
     double const ch = std::cos(0.5 * w);
-    double const alpha = 2.0 * sh * ch / twoQ;  // sin w / 2Q
-    double const oneMinusCos = 2.0 * sh * sh;
-    double const onePlusCos = 2.0 * ch * ch;
+    double const s = 2.0 * sh * ch;  // sin w
     double const cosine = ch * ch - sh * sh;
-    double b0, b1, b2;
+    // With alpha = s / 2Q, a0 = 1 + alpha = (2Q + s) / 2Q: one division serves both.
+    double const over = 1.0 / (twoQ + s);
+    double const scale = twoQ * over;  // 1 / a0
+    double const alpha = s * over;     // alpha / a0
+    double c0, c1, c2;
     switch (type) {
-        case kBiquadHighPass:
-            b0 = onePlusCos / 2.0, b1 = -onePlusCos, b2 = onePlusCos / 2.0;
+        case kBiquadHighPass:  // (1 + cos w) / 2 = cos^2(w/2)
+            c0 = ch * ch * scale, c1 = -2.0 * c0, c2 = c0;
             break;
         case kBiquadBandPass:
-            b0 = alpha, b1 = 0.0, b2 = -alpha;
+            c0 = alpha, c1 = 0.0, c2 = -alpha;
             break;
         case kBiquadNotch:
-            b0 = 1.0, b1 = -2.0 * cosine, b2 = 1.0;
+            c0 = scale, c1 = -2.0 * cosine * scale, c2 = scale;
             break;
         case kBiquadAllPass:
-            b0 = 1.0 - alpha, b1 = -2.0 * cosine, b2 = 1.0 + alpha;
+            c0 = scale - alpha, c1 = -2.0 * cosine * scale, c2 = 1.0;
             break;
-        default:
-            b0 = oneMinusCos / 2.0, b1 = oneMinusCos, b2 = oneMinusCos / 2.0;
+        default:  // (1 - cos w) / 2 = sin^2(w/2)
+            c0 = sh * sh * scale, c1 = 2.0 * c0, c2 = c0;
             break;
     }
-    double const a0 = 1.0 + alpha;
-    return BiquadCoefficients{b0 / a0, b1 / a0, b2 / a0, -2.0 * cosine / a0, (1.0 - alpha) / a0};
+    return BiquadCoefficients{c0, c1, c2, -2.0 * cosine * scale, scale - alpha};
 }
 
 void BiquadHistory::repair() {
     for (double* v : {&x1, &x2, &y1, &y2})
         if (!std::isfinite(*v)) *v = 0.0;
 }
-
-float BiquadSample(double y) { return float(std::min(std::max(y, -double(FLT_MAX)), double(FLT_MAX))); }
 
 }  // namespace vok
 
@@ -66,12 +70,13 @@ SemFilter4Pole::SemFilter4Pole(gmpi::IMpUnknown* host) : MpBase(host) {
 
 int32_t SemFilter4Pole::open() {
     sampleRate_ = vok::FilterSampleRate(getHost()->getSampleRate());
-    stage_ = {};
+    omega_ = vok::FilterOmega(sampleRate_);
+    cascade_ = {};
     return MpBase::open();
 }
 
 vok::BiquadCoefficients SemFilter4Pole::design(float frequency, float resonance) const {
-    double const w = vok::FilterOmega(vok::BiquadScaleHz(frequency, Scale), sampleRate_);
+    double const w = omega_(vok::BiquadScaleHz(frequency, Scale));
     return vok::BiquadDesign(type_, w, resonance);
 }
 
@@ -96,15 +101,26 @@ void SemFilter4Pole::run(int32_t bufferOffset, int32_t count) {
     float const* frequency = Frequency.getBuffer() + bufferOffset;
     float const* resonance = Resonance.getBuffer() + bufferOffset;
     float* out = Output.getBuffer() + bufferOffset;
-    std::array<vok::BiquadHistory, kMaxStages> stage = stage_;
     vok::BiquadCoefficients c = coefficients_;
+    // The links in locals, so that they stay in registers: zj_k is z_j[k].
+    auto& z1 = cascade_.z1;
+    auto& z2 = cascade_.z2;
+    double z1_0 = z1[0], z2_0 = z2[0], z1_1 = z1[1], z2_1 = z2[1], z1_2 = z1[2], z2_2 = z2[2];
+    double z1_3 = z1[3], z2_3 = z2[3], z1_4 = z1[4], z2_4 = z2[4];
     for (int32_t i = 0; i < count; ++i) {
         if constexpr (kStreaming) c = design(frequency[i], resonance[i]);
-        double x = in[i];
-        for (int32_t s = 0; s < kStages; ++s) x = stage[size_t(s)].step(x, c);
-        out[i] = vok::BiquadSample(x);
+        double y = vok::BiquadStep(in[i], z1_0, z2_0, z1_1, z2_1, c);
+        if constexpr (kStages >= 2) y = vok::BiquadStep(y, z1_1, z2_1, z1_2, z2_2, c);
+        if constexpr (kStages >= 3) y = vok::BiquadStep(y, z1_2, z2_2, z1_3, z2_3, c);
+        if constexpr (kStages >= 4) y = vok::BiquadStep(y, z1_3, z2_3, z1_4, z2_4, c);
+        double& last1 = kStages == 1 ? z1_1 : kStages == 2 ? z1_2 : kStages == 3 ? z1_3 : z1_4;
+        double& last2 = kStages == 1 ? z2_1 : kStages == 2 ? z2_2 : kStages == 3 ? z2_3 : z2_4;
+        last2 = last1;
+        last1 = y;
+        out[i] = vok::BiquadSample(y);
     }
-    stage_ = stage;
+    z1 = {z1_0, z1_1, z1_2, z1_3, z1_4};
+    z2 = {z2_0, z2_1, z2_2, z2_3, z2_4};
     coefficients_ = c;
 }
 
@@ -127,7 +143,7 @@ void SemFilter4Pole::subProcessFixed(int32_t bufferOffset, int32_t sampleFrames)
 
 void SemFilter4Pole::subProcessStatic(int32_t bufferOffset, int32_t sampleFrames) {
     float* out = Output.getBuffer() + bufferOffset;
-    float const held = vok::BiquadPassesConstant(type_) ? vok::BiquadSample(stage_[size_t(stages_ - 1)].y1) : 0.0f;
+    float const held = vok::BiquadPassesConstant(type_) ? vok::BiquadSample(cascade_.z1[size_t(stages_)]) : 0.0f;
     std::fill(out, out + sampleFrames, held);
 }
 
@@ -135,16 +151,16 @@ void SemFilter4Pole::subProcessStatic(int32_t bufferOffset, int32_t sampleFrames
 // stopped moving (or, with the input at 0, has faded below 1e-6) leaves every stage holding its
 // last input and output, and the output holds the last stage's.
 void SemFilter4Pole::doCheck(int32_t position) {
-    for (int32_t s = 0; s < stages_; ++s) stage_[size_t(s)].repair();
+    cascade_.repair(stages_);
     if (Input.isStreaming() || Frequency.isStreaming() || Resonance.isStreaming())
         sleep_.Set(50);
     else
         sleep_.RaiseTo(1);
     if (static_ || Input.isStreaming()) return;
     double const y = Output.getBuffer()[position];
-    bool const faded = std::fabs(stage_[0].x1 - y) + std::fabs(stage_[0].x2) < kSettled;
+    bool const faded = std::fabs(cascade_.z1[0] - y) + std::fabs(cascade_.z2[0]) < kSettled;
     if (!faded && !vok::OutputRepeats(Output.getBuffer(), position, getHost()->getBlockSize())) return;
-    for (int32_t s = 0; s < stages_; ++s) stage_[size_t(s)].hold();
+    cascade_.hold(stages_);
     static_ = true;
     setSubProcess(&SemFilter4Pole::subProcessStatic);
     Output.setStreaming(false, position);

@@ -8,7 +8,10 @@
 // Threads: the host's audio thread; nothing is shared between instances.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cfloat>
+#include <cmath>
 #include <cstdint>
 
 #include "modules/sound/filter_common.h"
@@ -74,8 +77,40 @@ struct BiquadHistory {
     void repair();
 };
 
+// Identical biquads in series. Each stage's last two inputs are the last two outputs of the
+// stage before, so the cascade keeps one pair per link: z1[0], z2[0] the last two inputs,
+// z1[k], z2[k] the last two outputs of stage k.
+template <int32_t kMaxStages>
+struct BiquadCascade {
+    std::array<double, kMaxStages + 1> z1{};
+    std::array<double, kMaxStages + 1> z2{};
+
+    // The first `stages` stages hold their last inputs and outputs for good.
+    void hold(int32_t stages) {
+        for (int32_t k = 0; k <= stages; ++k) z2[size_t(k)] = z1[size_t(k)];
+    }
+    // Non-finite values of the first `stages` stages start again from 0.
+    void repair(int32_t stages) {
+        for (int32_t k = 0; k <= stages; ++k) {
+            if (!std::isfinite(z1[size_t(k)])) z1[size_t(k)] = 0.0;
+            if (!std::isfinite(z2[size_t(k)])) z2[size_t(k)] = 0.0;
+        }
+    }
+};
+
+// One stage of a cascade: x its input, (in1, in2) its last two inputs, (out1, out2) its last
+// two outputs; the input history moves on, the output history is the next stage's to move.
+inline double BiquadStep(double x, double& in1, double& in2, double out1, double out2, BiquadCoefficients const& c) {
+    double const y = (c.c0 * x + c.c1 * in1 + c.c2 * in2 - c.c4 * out2) - c.c3 * out1;
+    in2 = in1;
+    in1 = x;
+    return y;
+}
+
 // An output sample: the nearest float; finite values beyond the float range are held at its ends.
-float BiquadSample(double y);
+inline float BiquadSample(double y) {
+    return float(std::min(std::max(y, -double(FLT_MAX)), double(FLT_MAX)));
+}
 
 }  // namespace vok
 
@@ -119,10 +154,11 @@ private:
     IntInPin Scale;
 
     float sampleRate_ = 44100.0f;
+    vok::FilterOmega omega_{44100.0};
     vok::BiquadCoefficients coefficients_;
     int32_t type_ = kLowPass;  // the type the coefficients were made for
     int32_t stages_ = 1;
-    std::array<vok::BiquadHistory, kMaxStages> stage_{};
+    vok::BiquadCascade<kMaxStages> cascade_;
     bool static_ = false;
     vok::SleepCountdown sleep_;
 };

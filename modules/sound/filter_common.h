@@ -58,12 +58,17 @@ inline double BiquadScaleHz(float v, int32_t scale) {
 // their poles come too close to z = 1 for their arithmetic.
 inline constexpr double kFilterMinOmega = 5e-4;
 
-// Radians per sample of a frequency, capped at 0.495 x the sample rate (no pole pair may pass
-// half the sample rate) and floored at kFilterMinOmega.
-inline double FilterOmega(double hz, double sampleRate) {
-    double const capped = std::min(hz, 0.495 * sampleRate);
-    return std::max(capped * (2.0 * std::numbers::pi) / sampleRate, kFilterMinOmega);
-}
+// Radians per sample of frequencies at one sample rate, capped at 0.495 x the rate (no pole
+// pair may pass half the sample rate) and floored at kFilterMinOmega.
+class FilterOmega {
+public:
+    explicit FilterOmega(double sampleRate) : top_(0.495 * sampleRate), perHz_(2.0 * std::numbers::pi / sampleRate) {}
+    double operator()(double hz) const { return std::max(std::min(hz, top_) * perHz_, kFilterMinOmega); }
+
+private:
+    double top_;
+    double perHz_;
+};
 
 // Whether an output has stopped moving: its sample at `position` equals the one before it (the
 // buffer's last sample, from the block before, for position 0). False for a position outside

@@ -79,6 +79,7 @@ SemParametricEQ::SemParametricEQ(gmpi::IMpUnknown* host) : MpBase(host) {
 
 int32_t SemParametricEQ::open() {
     sampleRate_ = vok::FilterSampleRate(getHost()->getSampleRate());
+    omega_ = vok::FilterOmega(sampleRate_);
     leftActive_ = rightActive_ = false;
     left_ = {};
     right_ = {};
@@ -86,7 +87,7 @@ int32_t SemParametricEQ::open() {
 }
 
 void SemParametricEQ::design(float gain, float frequency, float bandwidth) {
-    double const w = vok::FilterOmega(vok::BiquadScaleHz(frequency, Scale), sampleRate_);
+    double const w = omega_(vok::BiquadScaleHz(frequency, Scale));
     vok::EqDesign(Type, w, gain, bandwidth, coefficients_);
 }
 

@@ -95,6 +95,7 @@ private:
     IntInPin Scale;
 
     float sampleRate_ = 44100.0f;
+    vok::FilterOmega omega_{44100.0};
     vok::BiquadCoefficients coefficients_;
     vok::BiquadHistory left_;
     vok::BiquadHistory right_;
