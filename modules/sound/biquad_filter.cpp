@@ -152,10 +152,7 @@ void SemFilter4Pole::subProcessStatic(int32_t bufferOffset, int32_t sampleFrames
 // last input and output, and the output holds the last stage's.
 void SemFilter4Pole::doCheck(int32_t position) {
     cascade_.repair(stages_);
-    if (Input.isStreaming() || Frequency.isStreaming() || Resonance.isStreaming())
-        sleep_.Set(50);
-    else
-        sleep_.RaiseTo(1);
+    vok::RearmFilterCheck(sleep_, Input.isStreaming() || Frequency.isStreaming() || Resonance.isStreaming());
     if (static_ || Input.isStreaming()) return;
     double const y = Output.getBuffer()[position];
     bool const faded = std::fabs(cascade_.z1[0] - y) + std::fabs(cascade_.z2[0]) < kSettled;

@@ -1,6 +1,7 @@
 // What the filters and the equaliser share: the frequency scales of their frequency pins, the
 // sample rate their formulas can work with, the test that their output has stopped moving, and
-// the binding of a coefficient table shared by every instance at one sample rate.
+// the spacing of their sleep checks and the binding of a coefficient table shared by every
+// instance at one sample rate.
 //
 // Threads: plain functions; the registry binding locks (shared_tables.h).
 #pragma once
@@ -12,6 +13,7 @@
 
 #include "foundation/numeric.h"
 #include "modules/sound/shared_tables.h"
+#include "modules/sound/sound_helpers.h"
 
 namespace vok {
 
@@ -77,6 +79,15 @@ inline bool OutputRepeats(float const* out, int32_t position, int32_t blockSize)
     if (out == nullptr || blockSize < 1 || position < 0 || position >= blockSize) return false;
     int32_t const before = position == 0 ? blockSize - 1 : position - 1;
     return out[position] == out[before];
+}
+
+// Sets the countdown after a sleep check: the next check comes 50 spans later while an input or
+// a control streams, else within the next two spans.
+inline void RearmFilterCheck(SleepCountdown& countdown, bool streaming) {
+    if (streaming)
+        countdown.Set(50);
+    else
+        countdown.RaiseTo(1);
 }
 
 // Binds the table of one sample rate from a registry of rate tables (entries with a float

@@ -128,10 +128,7 @@ void SemFilter1Pole::subProcessStatic(int32_t bufferOffset, int32_t sampleFrames
 // stopped moving (or come within 1e-6 of it) makes the filter hold that input's value.
 void SemFilter1Pole::doCheck(int32_t position) {
     if (!std::isfinite(y_)) y_ = 0.0f;
-    if (Input.isStreaming() || Cutoff.isStreaming())
-        sleep_.Set(50);
-    else
-        sleep_.RaiseTo(1);
+    vok::RearmFilterCheck(sleep_, Input.isStreaming() || Cutoff.isStreaming());
     if (static_ || Input.isStreaming()) return;
     float const x = Input.getBuffer()[position];
     if (!vok::OutputRepeats(Output.getBuffer(), position, getHost()->getBlockSize()) && !(std::fabs(x - y_) < kSettled))

@@ -184,10 +184,7 @@ void SemParametricEQ::doCheck(int32_t position) {
     right_.repair();
     bool const streams = LeftInput.isStreaming() || RightInput.isStreaming() || Frequency.isStreaming() ||
                          Bandwidth.isStreaming() || Gain.isStreaming();
-    if (streams)
-        sleep_.Set(50);
-    else
-        sleep_.RaiseTo(1);
+    vok::RearmFilterCheck(sleep_, streams);
     if (static_) return;
     int32_t const blockSize = getHost()->getBlockSize();
     if (leftActive_ && settle(LeftInput, LeftOutput, left_, position, blockSize)) leftActive_ = false;

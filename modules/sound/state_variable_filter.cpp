@@ -189,10 +189,7 @@ void SemFilter2Pole::doCheck(int32_t position) {
         if (!std::isfinite(stage.low)) stage.low = 0.0f;
         if (!std::isfinite(stage.band)) stage.band = 0.0f;
     }
-    if (Input.isStreaming() || Frequency.isStreaming() || Resonance.isStreaming())
-        sleep_.Set(50);
-    else
-        sleep_.RaiseTo(1);
+    vok::RearmFilterCheck(sleep_, Input.isStreaming() || Frequency.isStreaming() || Resonance.isStreaming());
     if (static_ || Input.isStreaming()) return;
     float const y = Output.getBuffer()[position];
     bool const near = std::fabs(stage_[0].low - y) + std::fabs(stage_[0].band) < kSettled;
