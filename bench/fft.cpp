@@ -1,13 +1,22 @@
-// The analyser's FFT next to FFTW in the same run: a 1024-point power spectrum computed in
-// place, against a planned single-precision real-to-complex transform of the same size plus
-// its magnitude loop. Compare the items_per_second of the pairs.
+// The analyser's FFT next to FFTW (single precision, planned with FFTW_MEASURE) in the same run:
+//
+//   Perform/<who>/<n>         a complex transform of n points, out of place;
+//   PowerSpectrum/<who>/<n>   a power spectrum of n real samples: ours in place as the analyser
+//                             calls it, FFTW's real-to-complex transform plus its magnitude loop.
+//
+// The "-narrow" groups hold our transforms to 16-byte vectors, as on processors without AVX2
+// (the FFTW figure is the same in both groups). After the run, the time ratio ours / fftwf of
+// each pair is printed.
 #include "foundation/fft.h"
 #include "foundation/fftkernel.h"
+
+#include "peer_ratio.h"
 
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace {
@@ -18,10 +27,8 @@ std::vector<float> TestSignal(int n) {
     return x;
 }
 
-void BM_PowerSpectrum(benchmark::State& state) {
-    // Argument 1 at 0 holds the transform to 16-byte vectors, as on processors without AVX2.
-    bool const wide = vok::fftkernel::AllowWideVectors(state.range(1) != 0);
-    int const n = int(state.range(0));
+void PowerSpectrum(benchmark::State& state, int n, bool wide) {
+    bool const before = vok::fftkernel::AllowWideVectors(wide);
     std::vector<float> const signal = TestSignal(n);
     std::vector<float> x(signal);
     for (auto _ : state) {
@@ -33,11 +40,10 @@ void BM_PowerSpectrum(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations());
-    vok::fftkernel::AllowWideVectors(wide);
+    vok::fftkernel::AllowWideVectors(before);
 }
 
-void BM_FftwPowerSpectrum(benchmark::State& state) {
-    int const n = int(state.range(0));
+void FftwPowerSpectrum(benchmark::State& state, int n) {
     std::vector<float> const signal = TestSignal(n);
     float* in = fftwf_alloc_real(size_t(n));
     fftwf_complex* spectrum = fftwf_alloc_complex(size_t(n / 2 + 1));
@@ -59,8 +65,8 @@ void BM_FftwPowerSpectrum(benchmark::State& state) {
     fftwf_free(in);
 }
 
-void BM_Perform(benchmark::State& state) {
-    int const n = int(state.range(0));
+void Perform(benchmark::State& state, int n, bool wide) {
+    bool const before = vok::fftkernel::AllowWideVectors(wide);
     std::vector<float> const re = TestSignal(n);
     std::vector<float> const im(re.size(), 0.0f);
     std::vector<float> outRe(re.size()), outIm(re.size());
@@ -70,10 +76,10 @@ void BM_Perform(benchmark::State& state) {
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations());
+    vok::fftkernel::AllowWideVectors(before);
 }
 
-void BM_FftwComplex(benchmark::State& state) {
-    int const n = int(state.range(0));
+void FftwComplex(benchmark::State& state, int n) {
     std::vector<float> const re = TestSignal(n);
     fftwf_complex* in = fftwf_alloc_complex(size_t(n));
     fftwf_complex* out = fftwf_alloc_complex(size_t(n));
@@ -95,9 +101,23 @@ void BM_FftwComplex(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_PowerSpectrum)->ArgNames({"n", "wide"})->Args({1024, 1})->Args({4096, 1})->Args({1024, 0});
-BENCHMARK(BM_FftwPowerSpectrum)->Arg(1024)->Arg(4096);
-BENCHMARK(BM_Perform)->Arg(1024)->Arg(65536);
-BENCHMARK(BM_FftwComplex)->Arg(1024)->Arg(65536);
-
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    for (bool wide : {true, false}) {
+        std::string const group = wide ? "" : "-narrow";
+        for (int n : {1024, 65536}) {
+            std::string const tail = "/" + std::to_string(n);
+            benchmark::RegisterBenchmark(("Perform" + group + "/ours" + tail).c_str(), Perform, n, wide);
+            benchmark::RegisterBenchmark(("Perform" + group + "/fftwf" + tail).c_str(), FftwComplex, n);
+        }
+        for (int n : {1024, 4096}) {
+            std::string const tail = "/" + std::to_string(n);
+            benchmark::RegisterBenchmark(("PowerSpectrum" + group + "/ours" + tail).c_str(), PowerSpectrum, n, wide);
+            benchmark::RegisterBenchmark(("PowerSpectrum" + group + "/fftwf" + tail).c_str(), FftwPowerSpectrum, n);
+        }
+    }
+    benchpeer::RatioReporter reporter({"fftwf"});
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,12 +1,22 @@
-// Building a band-limited wave table (done on the audio thread when an oscillator's waveform
-// changes) next to FFTW doing the same number of double-precision complex transforms of the
-// band size in the same run. One item is one whole table.
+// Building a band-limited wave table (done when an oscillator's waveform changes) next to
+// FFTW doing the same number of double-precision complex transforms of the band size in the
+// same run. One item is one whole table.
+//
+//   BuildWaveform/<who>/<rate>   a sawtooth from 20 Hz up at that sample rate; the "-narrow"
+//                                group holds our transforms to 16-byte vectors, as on
+//                                processors without AVX2.
+//   BuildFromSamples/ours/<n>    the bands of one recorded cycle of n samples (no peer).
+//
+// After the run, the time ratio ours / fftw of each pair is printed.
 #include "foundation/fftkernel.h"
 #include "foundation/wavetable.h"
+
+#include "peer_ratio.h"
 
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -23,10 +33,8 @@ Shape ShapeAt(int sampleRate) {
     return {table.GetCount(), table.GetBand(0)->length};
 }
 
-void BM_BuildWaveform(benchmark::State& state) {
-    // Argument 1 at 0 holds the transforms to 16-byte vectors, as on processors without AVX2.
-    bool const wide = vok::fftkernel::AllowWideVectors(state.range(1) != 0);
-    int const sampleRate = int(state.range(0));
+void BuildWaveform(benchmark::State& state, int sampleRate, bool wide) {
+    bool const before = vok::fftkernel::AllowWideVectors(wide);
     vok::WaveTable table;
     table.BuildWaveform(vok::WaveTable::kSaw, sampleRate, 20.0);  // first use builds the twiddles
     for (auto _ : state) {
@@ -35,11 +43,11 @@ void BM_BuildWaveform(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations());
     state.counters["bands"] = table.GetCount();
-    vok::fftkernel::AllowWideVectors(wide);
+    vok::fftkernel::AllowWideVectors(before);
 }
 
-void BM_FftwSameTransforms(benchmark::State& state) {
-    Shape const shape = ShapeAt(int(state.range(0)));
+void FftwSameTransforms(benchmark::State& state, int sampleRate) {
+    Shape const shape = ShapeAt(sampleRate);
     std::size_t const n = std::size_t(shape.length);
     fftw_complex* in = fftw_alloc_complex(n);
     fftw_complex* out = fftw_alloc_complex(n);
@@ -60,8 +68,7 @@ void BM_FftwSameTransforms(benchmark::State& state) {
     fftw_free(in);
 }
 
-void BM_BuildFromSamples(benchmark::State& state) {
-    int const n = int(state.range(0));
+void BuildFromSamples(benchmark::State& state, int n) {
     std::vector<float> cycle(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) cycle[std::size_t(i)] = float(i) / float(n) * 2.0f - 1.0f;
     vok::WaveTable table;
@@ -75,14 +82,23 @@ void BM_BuildFromSamples(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_BuildWaveform)
-    ->ArgNames({"rate", "wide"})
-    ->Args({44100, 1})
-    ->Args({96000, 1})
-    ->Args({44100, 0})
-    ->Args({96000, 0})
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FftwSameTransforms)->Arg(44100)->Arg(96000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BuildFromSamples)->Arg(256)->Arg(4096)->Unit(benchmark::kMicrosecond);
-
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    for (bool wide : {true, false}) {
+        std::string const group = wide ? "" : "-narrow";
+        for (int rate : {44100, 96000}) {
+            std::string const tail = "/" + std::to_string(rate);
+            benchmark::RegisterBenchmark(("BuildWaveform" + group + "/ours" + tail).c_str(), BuildWaveform, rate, wide)
+                ->Unit(benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark(("BuildWaveform" + group + "/fftw" + tail).c_str(), FftwSameTransforms, rate)
+                ->Unit(benchmark::kMicrosecond);
+        }
+    }
+    for (int n : {256, 4096})
+        benchmark::RegisterBenchmark(("BuildFromSamples/ours/" + std::to_string(n)).c_str(), BuildFromSamples, n)
+            ->Unit(benchmark::kMicrosecond);
+    benchpeer::RatioReporter reporter({"fftw"});
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

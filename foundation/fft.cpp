@@ -3,6 +3,7 @@
 #include "foundation/fftkernel.h"
 
 #include <atomic>
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -77,6 +78,51 @@ template <typename T>
 T const* Twiddles(int level) {
     static TwiddleTables<T> tables;
     return tables.Get(level);
+}
+
+// Twiddles of the radix-R passes (R = 4, 8), which take log2 R half-sizes h = 2^level ... at
+// once: for j < h, with w = e^(2 i pi j / R h), the cosines and sines of w^p for p = 1 ... R - 1,
+// from double precision. They are stored in blocks of eight j: cos w, sin w, cos w^2, sin w^2
+// ... sin w^(R-1), eight of each, so that one pass reads one table front to back (vectors of
+// four or eight j at a time).
+inline constexpr std::size_t kTwiddleBlock = 8;
+
+template <typename T, int R>
+struct PowerTwiddleTables {
+    std::once_flag once[kMaxBits];
+    std::unique_ptr<T[]> table[kMaxBits];
+
+    T const* Get(int level) {
+        std::call_once(once[level], [this, level] {
+            std::size_t const h = std::size_t(1) << level;
+            std::size_t const blocks = (h + kTwiddleBlock - 1) / kTwiddleBlock;
+            std::size_t const perBlock = 2 * (R - 1) * kTwiddleBlock;
+            auto t = std::make_unique<T[]>(perBlock * blocks);
+            for (std::size_t j = 0; j < blocks * kTwiddleBlock; ++j) {
+                T* block = t.get() + perBlock * (j / kTwiddleBlock) + j % kTwiddleBlock;
+                for (std::size_t p = 1; p < std::size_t(R); ++p) {
+                    double const a = 2.0 * kPi * (double(p * j) / double(std::size_t(R) * h));
+                    block[(2 * p - 2) * kTwiddleBlock] = T(std::cos(a));
+                    block[(2 * p - 1) * kTwiddleBlock] = T(std::sin(a));
+                }
+            }
+            table[level] = std::move(t);
+        });
+        return table[level].get();
+    }
+};
+
+template <typename T, int R>
+T const* PowerTwiddles(int level) {
+    static PowerTwiddleTables<T, R> tables;
+    return tables.Get(level);
+}
+
+// The twiddles of column j of a radix-R pass in its table: cos w^p at [(2p - 2) kTwiddleBlock],
+// sin w^p at [(2p - 1) kTwiddleBlock].
+template <int R, typename T>
+VOK_FFT_INLINE T const* TwiddlesOfColumn(T const* table, std::size_t j) {
+    return table + 2 * (R - 1) * kTwiddleBlock * (j / kTwiddleBlock) + j % kTwiddleBlock;
 }
 
 // Reversal of i over `bits` bits, with the table when there is one.
@@ -174,9 +220,12 @@ struct PairSource {
         if constexpr (sizeof(V) / sizeof(T) == 2) {
             r = __builtin_shufflevector(a, b, 0, 2);
             i = __builtin_shufflevector(a, b, 1, 3);
-        } else {
+        } else if constexpr (sizeof(V) / sizeof(T) == 4) {
             r = __builtin_shufflevector(a, b, 0, 2, 4, 6);
             i = __builtin_shufflevector(a, b, 1, 3, 5, 7);
+        } else {
+            r = __builtin_shufflevector(a, b, 0, 2, 4, 6, 8, 10, 12, 14);
+            i = __builtin_shufflevector(a, b, 1, 3, 5, 7, 9, 11, 13, 15);
         }
     }
     VOK_FFT_INLINE void Get1(std::size_t q, T& r, T& i) const {
@@ -210,67 +259,68 @@ VOK_FFT_INLINE void Radix4(X const& x0r, X const& x0i, X const& x1r, X const& x1
 
 // The bit-reversal permutation fused with the first two passes: the points q, q + n/2,
 // q + n/4, q + 3n/4 form the group of four that lands at 4 rev(q) (rev over bits - 2 bits).
+//
+// One vector of groups q ... q + W - 1: the four outputs of lane l are stored at re_l, im_l
+// (from dest(l, re_l, im_l)), contiguous.
+template <typename T, int S, typename Source, typename Dest>
+VOK_FFT_INLINE void FirstGroups(Source const& src, std::size_t q, std::size_t quarter, Dest const& dest) {
+    using V = typename Vec<T, 16>::V;
+    constexpr std::size_t W = 16 / sizeof(T);
+    V x0r, x0i, x1r, x1i, x2r, x2i, x3r, x3i, yr[4], yi[4];
+    src.Get(q, x0r, x0i);
+    src.Get(q + 2 * quarter, x1r, x1i);
+    src.Get(q + quarter, x2r, x2i);
+    src.Get(q + 3 * quarter, x3r, x3i);
+    Radix4<S>(x0r, x0i, x1r, x1i, x2r, x2i, x3r, x3i, yr, yi);
+    V const &y0r = yr[0], &y1r = yr[1], &y2r = yr[2], &y3r = yr[3];
+    V const &y0i = yi[0], &y1i = yi[1], &y2i = yi[2], &y3i = yi[3];
+    T* pr[W];
+    T* pi[W];
+    for (std::size_t l = 0; l < W; ++l) dest(l, pr[l], pi[l]);
+    // Transpose so that each lane's four outputs lie in one place.
+    if constexpr (W == 4) {
+        V const t0r = __builtin_shufflevector(y0r, y1r, 0, 4, 1, 5);
+        V const t1r = __builtin_shufflevector(y0r, y1r, 2, 6, 3, 7);
+        V const t2r = __builtin_shufflevector(y2r, y3r, 0, 4, 1, 5);
+        V const t3r = __builtin_shufflevector(y2r, y3r, 2, 6, 3, 7);
+        V const t0i = __builtin_shufflevector(y0i, y1i, 0, 4, 1, 5);
+        V const t1i = __builtin_shufflevector(y0i, y1i, 2, 6, 3, 7);
+        V const t2i = __builtin_shufflevector(y2i, y3i, 0, 4, 1, 5);
+        V const t3i = __builtin_shufflevector(y2i, y3i, 2, 6, 3, 7);
+        Store(pr[0], V(__builtin_shufflevector(t0r, t2r, 0, 1, 4, 5)));
+        Store(pr[1], V(__builtin_shufflevector(t0r, t2r, 2, 3, 6, 7)));
+        Store(pr[2], V(__builtin_shufflevector(t1r, t3r, 0, 1, 4, 5)));
+        Store(pr[3], V(__builtin_shufflevector(t1r, t3r, 2, 3, 6, 7)));
+        Store(pi[0], V(__builtin_shufflevector(t0i, t2i, 0, 1, 4, 5)));
+        Store(pi[1], V(__builtin_shufflevector(t0i, t2i, 2, 3, 6, 7)));
+        Store(pi[2], V(__builtin_shufflevector(t1i, t3i, 0, 1, 4, 5)));
+        Store(pi[3], V(__builtin_shufflevector(t1i, t3i, 2, 3, 6, 7)));
+    } else {
+        Store(pr[0], V(__builtin_shufflevector(y0r, y1r, 0, 2)));
+        Store(pr[0] + 2, V(__builtin_shufflevector(y2r, y3r, 0, 2)));
+        Store(pi[0], V(__builtin_shufflevector(y0i, y1i, 0, 2)));
+        Store(pi[0] + 2, V(__builtin_shufflevector(y2i, y3i, 0, 2)));
+        Store(pr[1], V(__builtin_shufflevector(y0r, y1r, 1, 3)));
+        Store(pr[1] + 2, V(__builtin_shufflevector(y2r, y3r, 1, 3)));
+        Store(pi[1], V(__builtin_shufflevector(y0i, y1i, 1, 3)));
+        Store(pi[1] + 2, V(__builtin_shufflevector(y2i, y3i, 1, 3)));
+    }
+}
+
 template <typename T, int S, typename Source>
 VOK_FFT_INLINE void FirstPasses(int bits, Source const& src, T* re, T* im) {
-    using V = typename Vec<T, 16>::V;
     constexpr std::size_t W = 16 / sizeof(T);
     std::size_t const n = std::size_t(1) << bits;
     std::size_t const quarter = n / 4;
     int const groupBits = bits - 2;
     uint32_t const* rev = ReversalTable(groupBits);
     if (quarter >= W) {
-        for (std::size_t q = 0; q < quarter; q += W) {
-            V x0r, x0i, x1r, x1i, x2r, x2i, x3r, x3i, yr[4], yi[4];
-            src.Get(q, x0r, x0i);
-            src.Get(q + 2 * quarter, x1r, x1i);
-            src.Get(q + quarter, x2r, x2i);
-            src.Get(q + 3 * quarter, x3r, x3i);
-            Radix4<S>(x0r, x0i, x1r, x1i, x2r, x2i, x3r, x3i, yr, yi);
-            V const &y0r = yr[0], &y1r = yr[1], &y2r = yr[2], &y3r = yr[3];
-            V const &y0i = yi[0], &y1i = yi[1], &y2i = yi[2], &y3i = yi[3];
-            // Transpose so that each lane's four outputs lie in one place.
-            if constexpr (W == 4) {
-                V const t0r = __builtin_shufflevector(y0r, y1r, 0, 4, 1, 5);
-                V const t1r = __builtin_shufflevector(y0r, y1r, 2, 6, 3, 7);
-                V const t2r = __builtin_shufflevector(y2r, y3r, 0, 4, 1, 5);
-                V const t3r = __builtin_shufflevector(y2r, y3r, 2, 6, 3, 7);
-                V const t0i = __builtin_shufflevector(y0i, y1i, 0, 4, 1, 5);
-                V const t1i = __builtin_shufflevector(y0i, y1i, 2, 6, 3, 7);
-                V const t2i = __builtin_shufflevector(y2i, y3i, 0, 4, 1, 5);
-                V const t3i = __builtin_shufflevector(y2i, y3i, 2, 6, 3, 7);
-                V const lane0r = __builtin_shufflevector(t0r, t2r, 0, 1, 4, 5);
-                V const lane1r = __builtin_shufflevector(t0r, t2r, 2, 3, 6, 7);
-                V const lane2r = __builtin_shufflevector(t1r, t3r, 0, 1, 4, 5);
-                V const lane3r = __builtin_shufflevector(t1r, t3r, 2, 3, 6, 7);
-                V const lane0i = __builtin_shufflevector(t0i, t2i, 0, 1, 4, 5);
-                V const lane1i = __builtin_shufflevector(t0i, t2i, 2, 3, 6, 7);
-                V const lane2i = __builtin_shufflevector(t1i, t3i, 0, 1, 4, 5);
-                V const lane3i = __builtin_shufflevector(t1i, t3i, 2, 3, 6, 7);
-                std::size_t const d0 = 4 * std::size_t(Reverse(rev, uint32_t(q), groupBits));
-                std::size_t const d1 = 4 * std::size_t(Reverse(rev, uint32_t(q + 1), groupBits));
-                std::size_t const d2 = 4 * std::size_t(Reverse(rev, uint32_t(q + 2), groupBits));
-                std::size_t const d3 = 4 * std::size_t(Reverse(rev, uint32_t(q + 3), groupBits));
-                Store(re + d0, lane0r);
-                Store(im + d0, lane0i);
-                Store(re + d1, lane1r);
-                Store(im + d1, lane1i);
-                Store(re + d2, lane2r);
-                Store(im + d2, lane2i);
-                Store(re + d3, lane3r);
-                Store(im + d3, lane3i);
-            } else {
-                std::size_t const d0 = 4 * std::size_t(Reverse(rev, uint32_t(q), groupBits));
-                std::size_t const d1 = 4 * std::size_t(Reverse(rev, uint32_t(q + 1), groupBits));
-                Store(re + d0, V(__builtin_shufflevector(y0r, y1r, 0, 2)));
-                Store(re + d0 + 2, V(__builtin_shufflevector(y2r, y3r, 0, 2)));
-                Store(im + d0, V(__builtin_shufflevector(y0i, y1i, 0, 2)));
-                Store(im + d0 + 2, V(__builtin_shufflevector(y2i, y3i, 0, 2)));
-                Store(re + d1, V(__builtin_shufflevector(y0r, y1r, 1, 3)));
-                Store(re + d1 + 2, V(__builtin_shufflevector(y2r, y3r, 1, 3)));
-                Store(im + d1, V(__builtin_shufflevector(y0i, y1i, 1, 3)));
-                Store(im + d1 + 2, V(__builtin_shufflevector(y2i, y3i, 1, 3)));
-            }
-        }
+        for (std::size_t q = 0; q < quarter; q += W)
+            FirstGroups<T, S>(src, q, quarter, [&](std::size_t l, T*& r, T*& i) {
+                std::size_t const d = 4 * std::size_t(Reverse(rev, uint32_t(q + l), groupBits));
+                r = re + d;
+                i = im + d;
+            });
         return;
     }
     for (std::size_t q = 0; q < quarter; ++q) {
@@ -284,6 +334,192 @@ VOK_FFT_INLINE void FirstPasses(int bits, Source const& src, T* re, T* im) {
         for (int t = 0; t < 4; ++t) {
             re[d + t] = yr[t];
             im[d + t] = yi[t];
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// The bit-reversal permutation fused with the first three passes. Block g of eight points of
+// the permuted array holds in[q + rev3(t) n/8] at t, q = rev(g) over bits - 3 bits, so after
+// three passes it holds the 8-point transform of z[k] = in[q + k n/8] in natural order: one
+// group of eight is read from eight streams and its transform stored at 8 rev(q).
+
+// y = the 8-point transform (sign S) of z, for scalars or vectors of groups.
+template <int S, typename X>
+VOK_FFT_INLINE void Dft8(X const (&zr)[8], X const (&zi)[8], X (&yr)[8], X (&yi)[8], X const& root) {
+    // Two 4-point transforms of the even and the odd points.
+    X er[4], ei[4], orr[4], oi[4];
+    auto dft4 = [](X const& ar, X const& ai, X const& br, X const& bi, X const& cr, X const& ci, X const& dr,
+                   X const& di, X (&xr)[4], X (&xi)[4]) {
+        X const e0r = ar + cr, e0i = ai + ci, e1r = ar - cr, e1i = ai - ci;
+        X const f0r = br + dr, f0i = bi + di, f1r = br - dr, f1i = bi - di;
+        X tr, ti;
+        QuarterTurn<S>(f1r, f1i, tr, ti);
+        xr[0] = e0r + f0r;
+        xi[0] = e0i + f0i;
+        xr[2] = e0r - f0r;
+        xi[2] = e0i - f0i;
+        xr[1] = e1r + tr;
+        xi[1] = e1i + ti;
+        xr[3] = e1r - tr;
+        xi[3] = e1i - ti;
+    };
+    dft4(zr[0], zi[0], zr[2], zi[2], zr[4], zi[4], zr[6], zi[6], er, ei);
+    dft4(zr[1], zi[1], zr[3], zi[3], zr[5], zi[5], zr[7], zi[7], orr, oi);
+    // The odd ones turned by w^t, w = e^(S i pi / 4): (1 + S i) / sqrt 2, S i, (-1 + S i) / sqrt 2.
+    X t1r, t1i, t2r, t2i, t3r, t3i;
+    if constexpr (S > 0) {
+        t1r = root * (orr[1] - oi[1]);
+        t1i = root * (oi[1] + orr[1]);
+        t3r = -root * (orr[3] + oi[3]);
+        t3i = root * (orr[3] - oi[3]);
+    } else {
+        t1r = root * (orr[1] + oi[1]);
+        t1i = root * (oi[1] - orr[1]);
+        t3r = root * (oi[3] - orr[3]);
+        t3i = -root * (orr[3] + oi[3]);
+    }
+    QuarterTurn<S>(orr[2], oi[2], t2r, t2i);
+    yr[0] = er[0] + orr[0];
+    yi[0] = ei[0] + oi[0];
+    yr[4] = er[0] - orr[0];
+    yi[4] = ei[0] - oi[0];
+    yr[1] = er[1] + t1r;
+    yi[1] = ei[1] + t1i;
+    yr[5] = er[1] - t1r;
+    yi[5] = ei[1] - t1i;
+    yr[2] = er[2] + t2r;
+    yi[2] = ei[2] + t2i;
+    yr[6] = er[2] - t2r;
+    yi[6] = ei[2] - t2i;
+    yr[3] = er[3] + t3r;
+    yi[3] = ei[3] + t3i;
+    yr[7] = er[3] - t3r;
+    yi[7] = ei[3] - t3i;
+}
+
+// Rows y[0 .. 7] of W lanes each, stored so that lane l's eight values lie at out(l) ... + 7.
+template <typename V, typename T, typename Out>
+VOK_FFT_INLINE void StoreLanes8(V const (&y)[8], Out const& out) {
+    constexpr std::size_t W = sizeof(V) / sizeof(T);
+    if constexpr (W == 8) {
+        V const t0 = __builtin_shufflevector(y[0], y[1], 0, 8, 1, 9, 4, 12, 5, 13);
+        V const t1 = __builtin_shufflevector(y[0], y[1], 2, 10, 3, 11, 6, 14, 7, 15);
+        V const t2 = __builtin_shufflevector(y[2], y[3], 0, 8, 1, 9, 4, 12, 5, 13);
+        V const t3 = __builtin_shufflevector(y[2], y[3], 2, 10, 3, 11, 6, 14, 7, 15);
+        V const t4 = __builtin_shufflevector(y[4], y[5], 0, 8, 1, 9, 4, 12, 5, 13);
+        V const t5 = __builtin_shufflevector(y[4], y[5], 2, 10, 3, 11, 6, 14, 7, 15);
+        V const t6 = __builtin_shufflevector(y[6], y[7], 0, 8, 1, 9, 4, 12, 5, 13);
+        V const t7 = __builtin_shufflevector(y[6], y[7], 2, 10, 3, 11, 6, 14, 7, 15);
+        V const u0 = __builtin_shufflevector(t0, t2, 0, 1, 8, 9, 4, 5, 12, 13);
+        V const u1 = __builtin_shufflevector(t0, t2, 2, 3, 10, 11, 6, 7, 14, 15);
+        V const u2 = __builtin_shufflevector(t1, t3, 0, 1, 8, 9, 4, 5, 12, 13);
+        V const u3 = __builtin_shufflevector(t1, t3, 2, 3, 10, 11, 6, 7, 14, 15);
+        V const u4 = __builtin_shufflevector(t4, t6, 0, 1, 8, 9, 4, 5, 12, 13);
+        V const u5 = __builtin_shufflevector(t4, t6, 2, 3, 10, 11, 6, 7, 14, 15);
+        V const u6 = __builtin_shufflevector(t5, t7, 0, 1, 8, 9, 4, 5, 12, 13);
+        V const u7 = __builtin_shufflevector(t5, t7, 2, 3, 10, 11, 6, 7, 14, 15);
+        Store(out(0), V(__builtin_shufflevector(u0, u4, 0, 1, 2, 3, 8, 9, 10, 11)));
+        Store(out(1), V(__builtin_shufflevector(u1, u5, 0, 1, 2, 3, 8, 9, 10, 11)));
+        Store(out(2), V(__builtin_shufflevector(u2, u6, 0, 1, 2, 3, 8, 9, 10, 11)));
+        Store(out(3), V(__builtin_shufflevector(u3, u7, 0, 1, 2, 3, 8, 9, 10, 11)));
+        Store(out(4), V(__builtin_shufflevector(u0, u4, 4, 5, 6, 7, 12, 13, 14, 15)));
+        Store(out(5), V(__builtin_shufflevector(u1, u5, 4, 5, 6, 7, 12, 13, 14, 15)));
+        Store(out(6), V(__builtin_shufflevector(u2, u6, 4, 5, 6, 7, 12, 13, 14, 15)));
+        Store(out(7), V(__builtin_shufflevector(u3, u7, 4, 5, 6, 7, 12, 13, 14, 15)));
+    } else if constexpr (W == 4) {
+#pragma GCC unroll 2
+        for (int half = 0; half < 2; ++half) {
+            V const& a = y[4 * half];
+            V const& b = y[4 * half + 1];
+            V const& c = y[4 * half + 2];
+            V const& d = y[4 * half + 3];
+            V const t0 = __builtin_shufflevector(a, b, 0, 4, 1, 5);
+            V const t1 = __builtin_shufflevector(a, b, 2, 6, 3, 7);
+            V const t2 = __builtin_shufflevector(c, d, 0, 4, 1, 5);
+            V const t3 = __builtin_shufflevector(c, d, 2, 6, 3, 7);
+            Store(out(0) + 4 * half, V(__builtin_shufflevector(t0, t2, 0, 1, 4, 5)));
+            Store(out(1) + 4 * half, V(__builtin_shufflevector(t0, t2, 2, 3, 6, 7)));
+            Store(out(2) + 4 * half, V(__builtin_shufflevector(t1, t3, 0, 1, 4, 5)));
+            Store(out(3) + 4 * half, V(__builtin_shufflevector(t1, t3, 2, 3, 6, 7)));
+        }
+    } else {
+#pragma GCC unroll 4
+        for (int k = 0; k < 4; ++k) {
+            Store(out(0) + 2 * k, V(__builtin_shufflevector(y[2 * k], y[2 * k + 1], 0, 2)));
+            Store(out(1) + 2 * k, V(__builtin_shufflevector(y[2 * k], y[2 * k + 1], 1, 3)));
+        }
+    }
+}
+
+// The groups q ... q + W - 1 of eight (eighth = n / 8): lane l's transform is stored at
+// dest(l, re_l, im_l).
+template <typename V, typename T, int S, typename Source, typename Dest>
+VOK_FFT_INLINE void EightGroups(Source const& src, std::size_t q, std::size_t eighth, Dest const& dest) {
+    constexpr std::size_t W = sizeof(V) / sizeof(T);
+    V zr[8], zi[8], yr[8], yi[8], root;
+    Splat(root, T(0.70710678118654752440));
+#pragma GCC unroll 8
+    for (std::size_t k = 0; k < 8; ++k) src.Get(q + k * eighth, zr[k], zi[k]);
+    Dft8<S>(zr, zi, yr, yi, root);
+    T* pr[W];
+    T* pi[W];
+#pragma GCC unroll 8
+    for (std::size_t l = 0; l < W; ++l) dest(l, pr[l], pi[l]);
+    StoreLanes8<V, T>(yr, [&](std::size_t l) { return pr[l]; });
+    StoreLanes8<V, T>(yi, [&](std::size_t l) { return pi[l]; });
+}
+
+// The first three passes over 2^bits points (n / 8 at least the vector width). For large sizes
+// the groups are taken in tiles: with the group index q split into a (the top kTileBits bits), m
+// (the middle) and c (the bottom kTileBits bits), rev(q) is (rev c, rev m, rev a). For one m,
+// the groups of all a and c are read as runs of consecutive c, and their outputs gathered in a
+// small buffer row by row of c, each row holding the outputs of all a, which are consecutive
+// in the result: the result is written in whole rows instead of scattered groups (which would
+// make every cache line be fetched and written back several times over).
+inline constexpr int kTileBits = 4;
+// Middle bits from which the tiled form is taken.
+inline constexpr int kTileMinMiddle = 2;
+
+template <typename V, typename T, int S, typename Source>
+VOK_FFT_INLINE void FirstEightPasses(int bits, Source const& src, T* re, T* im) {
+    constexpr std::size_t W = sizeof(V) / sizeof(T);
+    std::size_t const n = std::size_t(1) << bits;
+    std::size_t const eighth = n / 8;
+    int const groupBits = bits - 3;
+    int const middleBits = groupBits - 2 * kTileBits;
+    if (middleBits < kTileMinMiddle) {
+        uint32_t const* rev = ReversalTable(groupBits);
+        for (std::size_t q = 0; q < eighth; q += W)
+            EightGroups<V, T, S>(src, q, eighth, [&](std::size_t l, T*& r, T*& i) {
+                std::size_t const d = 8 * std::size_t(Reverse(rev, uint32_t(q + l), groupBits));
+                r = re + d;
+                i = im + d;
+            });
+        return;
+    }
+    constexpr std::size_t side = std::size_t(1) << kTileBits;
+    constexpr std::size_t row = 8 * side;
+    uint32_t const* revSide = ReversalTable(kTileBits);
+    uint32_t const* revMiddle = ReversalTable(middleBits);
+    alignas(64) T tileRe[side * row];
+    alignas(64) T tileIm[side * row];
+    for (std::size_t m = 0; m < (std::size_t(1) << middleBits); ++m) {
+        for (std::size_t a = 0; a < side; ++a) {
+            std::size_t const column = 8 * std::size_t(revSide[a]);
+            for (std::size_t c = 0; c < side; c += W) {
+                std::size_t const q = (a << (groupBits - kTileBits)) | (m << kTileBits) | c;
+                EightGroups<V, T, S>(src, q, eighth, [&](std::size_t l, T*& r, T*& i) {
+                    r = tileRe + (c + l) * row + column;
+                    i = tileIm + (c + l) * row + column;
+                });
+            }
+        }
+        std::size_t const middle = std::size_t(revMiddle[m]) << kTileBits;
+        for (std::size_t c = 0; c < side; ++c) {
+            std::size_t const at = 8 * ((std::size_t(revSide[c]) << (groupBits - kTileBits)) | middle);
+            std::memcpy(re + at, tileRe + c * row, row * sizeof(T));
+            std::memcpy(im + at, tileIm + c * row, row * sizeof(T));
         }
     }
 }
@@ -314,70 +550,173 @@ VOK_FFT_INLINE void Radix2Pass(std::size_t n, std::size_t h, T const* tw, T* re,
     }
 }
 
-// Two radix-2 passes at once, half-sizes h and 2h (h at least the vector width): the same
-// arithmetic as two Radix2Pass calls, with half the trips through memory.
+// Two radix-2 passes at once, half-sizes h and 2h (h at least the vector width), as one
+// radix-4 step: with w = e^(S i pi j / 2h), the four points a0 ... a3 of column j are turned
+// by 1, w^2, w and w^3 (three complex products instead of the four of two radix-2 passes),
+// then combined without further products. `tw` is the pass's table (PowerTwiddles<T, 4>).
 template <typename V, typename T, int S>
-VOK_FFT_INLINE void Radix4Pass(std::size_t n, std::size_t h, T const* tw1, T const* tw2, T* re, T* im) {
+struct QuadTurns {
+    V c1, s1, c2, s2, c3, s3;
+    // The turns of column j from the pass's table (PowerTwiddles<T, 4>).
+    VOK_FFT_INLINE void Load(T const* tw, std::size_t j) {
+        T const* t = TwiddlesOfColumn<4>(tw, j);
+        fftkernel::Load(c1, t);
+        fftkernel::Load(s1, t + kTwiddleBlock);
+        fftkernel::Load(c2, t + 2 * kTwiddleBlock);
+        fftkernel::Load(s2, t + 3 * kTwiddleBlock);
+        fftkernel::Load(c3, t + 4 * kTwiddleBlock);
+        fftkernel::Load(s3, t + 5 * kTwiddleBlock);
+    }
+};
+
+template <typename V, typename T, int S>
+VOK_FFT_INLINE void Radix4Column(T* r0, T* i0, std::size_t h, QuadTurns<V, T, S> const& w) {
+    V a0r, a0i, a1r, a1i, a2r, a2i, a3r, a3i;
+    Load(a0r, r0);
+    Load(a0i, i0);
+    Load(a1r, r0 + h);
+    Load(a1i, i0 + h);
+    Load(a2r, r0 + 2 * h);
+    Load(a2i, i0 + 2 * h);
+    Load(a3r, r0 + 3 * h);
+    Load(a3i, i0 + 3 * h);
+    V u1r, u1i, u2r, u2i, u3r, u3i;
+    Rotate<S>(w.c2, w.s2, a1r, a1i, u1r, u1i);
+    Rotate<S>(w.c1, w.s1, a2r, a2i, u2r, u2i);
+    Rotate<S>(w.c3, w.s3, a3r, a3i, u3r, u3i);
+    V const b0r = a0r + u1r, b0i = a0i + u1i, b1r = a0r - u1r, b1i = a0i - u1i;
+    V const d0r = u2r + u3r, d0i = u2i + u3i, d1r = u2r - u3r, d1i = u2i - u3i;
+    Store(r0, b0r + d0r);
+    Store(i0, b0i + d0i);
+    Store(r0 + 2 * h, b0r - d0r);
+    Store(i0 + 2 * h, b0i - d0i);
+    // The column j + h of the second half-size turns by a further quarter: S i.
+    V tr, ti;
+    QuarterTurn<S>(d1r, d1i, tr, ti);
+    Store(r0 + h, b1r + tr);
+    Store(i0 + h, b1i + ti);
+    Store(r0 + 3 * h, b1r - tr);
+    Store(i0 + 3 * h, b1i - ti);
+}
+
+// Small groups (many of them, few columns each) go column by column, each column's turns
+// loaded once for all the groups; large ones group by group, so that the rows of one group,
+// kilobytes apart, are not revisited from every column.
+template <typename V, typename T, int S>
+VOK_FFT_INLINE void Radix4Pass(std::size_t n, std::size_t h, T const* tw, T* re, T* im) {
     constexpr std::size_t W = sizeof(V) / sizeof(T);
-    for (std::size_t b = 0; b < n; b += 4 * h) {
-        T* r0 = re + b;
-        T* i0 = im + b;
+    constexpr std::size_t kColumnsFirst = 64;
+    if (h <= kColumnsFirst) {
         for (std::size_t j = 0; j < h; j += W) {
-            V a0r, a0i, a1r, a1i, a2r, a2i, a3r, a3i, c1, s1, c2, s2, tr, ti;
-            Load(a0r, r0 + j);
-            Load(a0i, i0 + j);
-            Load(a1r, r0 + h + j);
-            Load(a1i, i0 + h + j);
-            Load(a2r, r0 + 2 * h + j);
-            Load(a2i, i0 + 2 * h + j);
-            Load(a3r, r0 + 3 * h + j);
-            Load(a3i, i0 + 3 * h + j);
-            Load(c1, tw1 + j);
-            Load(s1, tw1 + h + j);
-            Load(c2, tw2 + j);
-            Load(s2, tw2 + 2 * h + j);
-            Rotate<S>(c1, s1, a1r, a1i, tr, ti);
-            V const b0r = a0r + tr, b0i = a0i + ti, b1r = a0r - tr, b1i = a0i - ti;
-            Rotate<S>(c1, s1, a3r, a3i, tr, ti);
-            V const b2r = a2r + tr, b2i = a2i + ti, b3r = a2r - tr, b3i = a2i - ti;
-            Rotate<S>(c2, s2, b2r, b2i, tr, ti);
-            Store(r0 + j, b0r + tr);
-            Store(i0 + j, b0i + ti);
-            Store(r0 + 2 * h + j, b0r - tr);
-            Store(i0 + 2 * h + j, b0i - ti);
-            // The column j + h of the second pass turns by a further quarter: S i.
-            V ur, ui;
-            Rotate<S>(c2, s2, b3r, b3i, ur, ui);
-            QuarterTurn<S>(ur, ui, tr, ti);
-            Store(r0 + h + j, b1r + tr);
-            Store(i0 + h + j, b1i + ti);
-            Store(r0 + 3 * h + j, b1r - tr);
-            Store(i0 + 3 * h + j, b1i - ti);
+            QuadTurns<V, T, S> w;
+            w.Load(tw, j);
+            for (std::size_t b = j; b < n; b += 4 * h) Radix4Column<V, T, S>(re + b, im + b, h, w);
+        }
+        return;
+    }
+    for (std::size_t b = 0; b < n; b += 4 * h) {
+        for (std::size_t j = 0; j < h; j += W) {
+            QuadTurns<V, T, S> w;
+            w.Load(tw, j);
+            Radix4Column<V, T, S>(re + b + j, im + b + j, h, w);
         }
     }
 }
 
-// Passes from level `first` up, each with the widest vector that fits its half-size.
+// Three radix-2 passes at once, half-sizes h, 2h and 4h (h at least the vector width): the
+// eight points at j + k h (k = 0 ... 7) hold the k-th sub-transforms in bit-reversed order,
+// so with w = e^(S i pi j / 4h) the column's result is the 8-point transform of
+// u[p] = w^p a[rev3(p)], stored at j + k h in natural order. `tw` is the pass's table
+// (PowerTwiddles<T, 8>).
+template <typename V, typename T, int S>
+VOK_FFT_INLINE void Radix8Column(T* r0, T* i0, std::size_t h, std::size_t j, T const* tw, V const& root) {
+    static constexpr int kReversed[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+    T const* t = TwiddlesOfColumn<8>(tw, j);
+    V ur[8], ui[8], yr[8], yi[8];
+    Load(ur[0], r0 + j);
+    Load(ui[0], i0 + j);
+#pragma GCC unroll 8
+    for (int p = 1; p < 8; ++p) {
+        V c, sn, ar, ai;
+        Load(c, t + (2 * p - 2) * kTwiddleBlock);
+        Load(sn, t + (2 * p - 1) * kTwiddleBlock);
+        Load(ar, r0 + kReversed[p] * h + j);
+        Load(ai, i0 + kReversed[p] * h + j);
+        Rotate<S>(c, sn, ar, ai, ur[p], ui[p]);
+    }
+    Dft8<S>(ur, ui, yr, yi, root);
+#pragma GCC unroll 8
+    for (std::size_t k = 0; k < 8; ++k) {
+        Store(r0 + k * h + j, yr[k]);
+        Store(i0 + k * h + j, yi[k]);
+    }
+}
+
+template <typename V, typename T, int S>
+VOK_FFT_INLINE void Radix8Pass(std::size_t n, std::size_t h, T const* tw, T* re, T* im) {
+    constexpr std::size_t W = sizeof(V) / sizeof(T);
+    V root;
+    Splat(root, T(0.70710678118654752440));
+    for (std::size_t b = 0; b < n; b += 8 * h)
+        for (std::size_t j = 0; j < h; j += W) Radix8Column<V, T, S>(re + b, im + b, h, j, tw, root);
+}
+
+// The points a block of the later passes covers while it stays in the first-level cache.
+template <typename T>
+inline constexpr int kBlockBits = sizeof(T) == 4 ? 11 : 10;
+
+// The passes of levels [from, to) over the 2^bits points, each with the widest vector that
+// fits its half-size: radix-8 steps where the count of levels allows, radix-4 for the rest
+// (two of them where a radix-8 step would leave a single level), radix-2 for a lone level.
+//
+// Radix-8 steps read sixteen rows h apart; where h spans several kilobytes those rows fall in
+// the same sets of the first-level cache and evict each other, so passes over more than a
+// block (`eights` false) take radix-4 steps only.
 template <int Bytes, typename T, int S>
-VOK_FFT_INLINE void LaterPasses(int bits, int first, T* re, T* im) {
+VOK_FFT_INLINE void PassRange(std::size_t n, int from, int to, bool eights, T* re, T* im) {
     using Narrow = typename Vec<T, 16>::V;
     using Wide = typename Vec<T, Bytes>::V;
     constexpr std::size_t wideWidth = Bytes / sizeof(T);
-    std::size_t const n = std::size_t(1) << bits;
-    int level = first;
-    if ((bits - level) % 2 != 0) {
+    int level = from;
+    int const count = to - from;
+    if (count % 2 == 1 && (count == 1 || !eights)) {
         std::size_t const h = std::size_t(1) << level;
         if (h >= wideWidth) Radix2Pass<Wide, T, S>(n, h, Twiddles<T>(level), re, im);
         else Radix2Pass<Narrow, T, S>(n, h, Twiddles<T>(level), re, im);
         ++level;
     }
-    for (; level < bits; level += 2) {
+    int quads = !eights ? (to - level) / 2 : count % 3 == 0 ? 0 : count % 3 == 1 ? 2 : 1;
+    while (level < to) {
         std::size_t const h = std::size_t(1) << level;
-        T const* tw1 = Twiddles<T>(level);
-        T const* tw2 = Twiddles<T>(level + 1);
-        if (h >= wideWidth) Radix4Pass<Wide, T, S>(n, h, tw1, tw2, re, im);
-        else Radix4Pass<Narrow, T, S>(n, h, tw1, tw2, re, im);
+        if (quads > 0) {
+            T const* tw = PowerTwiddles<T, 4>(level);
+            if (h >= wideWidth) Radix4Pass<Wide, T, S>(n, h, tw, re, im);
+            else Radix4Pass<Narrow, T, S>(n, h, tw, re, im);
+            level += 2;
+            --quads;
+        } else {
+            T const* tw = PowerTwiddles<T, 8>(level);
+            if (h >= wideWidth) Radix8Pass<Wide, T, S>(n, h, tw, re, im);
+            else Radix8Pass<Narrow, T, S>(n, h, tw, re, im);
+            level += 3;
+        }
     }
+}
+
+// Passes from level `first` up. The passes whose groups fit a block of 2^kBlockBits points
+// run block by block (each block through all of them while it is in the cache), the rest
+// over the whole array.
+template <int Bytes, typename T, int S>
+VOK_FFT_INLINE void LaterPasses(int bits, int first, T* re, T* im) {
+    std::size_t const n = std::size_t(1) << bits;
+    int const split = std::min(bits, kBlockBits<T>);
+    if (split <= first || split >= bits) {
+        PassRange<Bytes, T, S>(n, first, bits, true, re, im);
+        return;
+    }
+    std::size_t const block = std::size_t(1) << split;
+    for (std::size_t b = 0; b < n; b += block) PassRange<Bytes, T, S>(block, first, split, true, re + b, im + b);
+    PassRange<Bytes, T, S>(n, split, bits, false, re, im);
 }
 
 template <int Bytes, typename T, int S, typename Source>
@@ -396,8 +735,20 @@ VOK_FFT_INLINE void TransformBody(int bits, Source const& src, T* re, T* im) {
         im[1] = ai - bi;
         return;
     }
-    FirstPasses<T, S>(bits, src, re, im);
-    LaterPasses<Bytes, T, S>(bits, 2, re, im);
+    // Three first passes at once where there are enough groups of eight for whole vectors.
+    using Narrow = typename Vec<T, 16>::V;
+    using Wide = typename Vec<T, Bytes>::V;
+    std::size_t const eighth = (std::size_t(1) << bits) / 8;
+    if (eighth >= sizeof(Wide) / sizeof(T)) {
+        FirstEightPasses<Wide, T, S>(bits, src, re, im);
+        LaterPasses<Bytes, T, S>(bits, 3, re, im);
+    } else if (eighth >= sizeof(Narrow) / sizeof(T)) {
+        FirstEightPasses<Narrow, T, S>(bits, src, re, im);
+        LaterPasses<Bytes, T, S>(bits, 3, re, im);
+    } else {
+        FirstPasses<T, S>(bits, src, re, im);
+        LaterPasses<Bytes, T, S>(bits, 2, re, im);
+    }
 }
 
 template <typename T, int S, typename Source>

@@ -36,6 +36,41 @@ private:
     std::size_t n_;
 };
 
+// The cycle buffers of the bands a rebuild replaces, offered to the bands it makes: a table
+// rebuilt in the same shape reuses them instead of freeing and allocating them again (which,
+// at the top of the heap, has the C library hand the memory back to the system and fetch it
+// again on every build). Whatever is left over is freed with the holder.
+class SpareBuffers {
+public:
+    SpareBuffers() = default;
+    SpareBuffers(SpareBuffers const&) = delete;
+    SpareBuffers& operator=(SpareBuffers const&) = delete;
+    ~SpareBuffers() {
+        for (Spare const& s : spares_) delete[] s.data;
+    }
+
+    void Keep(float* data, int32_t length) {
+        if (data) spares_.push_back({data, length});
+    }
+    // A buffer of exactly n floats (its old contents), or a new one.
+    float* Take(std::size_t n) {
+        for (std::size_t i = 0; i < spares_.size(); ++i) {
+            if (std::size_t(spares_[i].length) != n) continue;
+            float* data = spares_[i].data;
+            spares_.erase(spares_.begin() + std::ptrdiff_t(i));
+            return data;
+        }
+        return new float[n];
+    }
+
+private:
+    struct Spare {
+        float* data;
+        int32_t length;
+    };
+    std::vector<Spare> spares_;
+};
+
 }  // namespace
 
 // Builds bands one after another, all at the scale that brings the first band that is not
@@ -43,8 +78,18 @@ private:
 class WaveTable::Builder {
 public:
     // Four working arrays of n/2 doubles for the largest band to come.
-    Builder(WaveTable& table, double* even, double* odd, double* workRe, double* workIm)
-        : table_(table), even_(even), odd_(odd), workRe_(workRe), workIm_(workIm) {}
+    Builder(WaveTable& table, SpareBuffers& spares, double* even, double* odd, double* workRe, double* workIm)
+        : table_(table), spares_(spares), even_(even), odd_(odd), workRe_(workRe), workIm_(workIm) {}
+
+    // Empties the table, keeping its bands' buffers in `spares`.
+    static void ClearInto(WaveTable& table, SpareBuffers& spares) {
+        for (Band* band : table.bands_) {
+            if (!band) continue;
+            spares.Keep(band->data, band->length);
+            band->data = nullptr;
+        }
+        table.Clear();
+    }
 
     // Adds the band of n = 2^bits samples whose cycle is the imaginary part of the forward
     // transform of the spectrum (re, im). False when the band could not be added.
@@ -62,7 +107,7 @@ public:
             // A silent band (an empty recipe, a flat cycle) stays silent rather than dividing by 0.
             scale_ = (peak > 0.0 && std::isfinite(peak)) ? 0.999 / peak : 0.0;
         }
-        float* data = new float[n];
+        float* data = spares_.Take(n);
         for (std::size_t j = 0; j < m; ++j) {
             data[2 * j] = float(even_[j] * scale_);
             data[2 * j + 1] = float(odd_[j] * scale_);
@@ -72,6 +117,7 @@ public:
 
 private:
     WaveTable& table_;
+    SpareBuffers& spares_;
     double* even_;
     double* odd_;
     double* workRe_;
@@ -118,7 +164,8 @@ void WaveTable::OnGenerateTable(int type, int length, int harmonics, double* re,
 }
 
 void WaveTable::BuildWaveform(int type, int sampleRate, double lowFreq) {
-    Clear();
+    SpareBuffers spares;
+    Builder::ClearInto(*this, spares);
     if (sampleRate < 1) return;
     if (type >= kWhiteNoise && type <= kBlueNoise) {
         int const length = std::min(sampleRate, kMaxNoiseLength);
@@ -143,7 +190,7 @@ void WaveTable::BuildWaveform(int type, int sampleRate, double lowFreq) {
     Work work(6, std::size_t(length));
     double* re = work[0];
     double* im = work[1];
-    Builder builder(*this, work[2], work[3], work[4], work[5]);
+    Builder builder(*this, spares, work[2], work[3], work[4], work[5]);
     for (;;) {
         OnGenerateTable(type, length, harmonics, re, im);
         if (!builder.AddBand(Log2(length), re, im, limit)) return;
@@ -160,7 +207,8 @@ bool WaveTable::BuildFromSamples(float const* cycle, int n) {
     if (!cycle || n < 2 || !IsPowerOfTwo(n)) return false;
     for (int i = 0; i < n; ++i)
         if (!std::isfinite(cycle[i])) return false;
-    Clear();
+    SpareBuffers spares;
+    Builder::ClearInto(*this, spares);
 
     std::size_t const count = std::size_t(n);
     std::size_t const m = count / 2;
@@ -187,7 +235,7 @@ bool WaveTable::BuildFromSamples(float const* cycle, int n) {
     sr[0] = si[0] = 0.0;
     sr[m] = si[m] = 0.0;
 
-    Builder builder(*this, work[5], work[6], work[7], work[8]);
+    Builder builder(*this, spares, work[5], work[6], work[7], work[8]);
     double limit = 0.6666666666666666 / double(m);
     // Band K holds bins 1 .. K-1 and their mirrors n-1 .. n-K+1; the one for K = 1 holds none
     // and is silent.

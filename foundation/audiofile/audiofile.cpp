@@ -137,6 +137,9 @@ ReadAheadStream::ReadAheadStream(Stream* source) : m_source(source) {
     if (!source) return;
     m_position = std::max<long long>(source->GetPosition(), 0);
     m_length = std::max<long long>(source->GetLength(), 0);
+    // Placed once explicitly, a file stream knows its offset and answers the position checks
+    // of every fetch without asking the system.
+    source->SetPosition(m_position, kFromBeginning);
 }
 
 long long ReadAheadStream::SetPosition(long long offset, PosMode mode) {
@@ -178,13 +181,15 @@ long long ReadAheadStream::Read(void* buffer, long long count, long long element
             moved += got;
             m_position += got;
         } else {
-            if (m_buffer.empty()) {
-                // No larger than what the stream holds from here (at least a little).
-                long long const size = std::clamp<long long>(m_length - m_position, 4096, kBufferBytes);
+            if ((long long)m_buffer.size() < kBufferBytes) {
+                // The first fill serves a header walk: a small one. Later ones take the full
+                // size, but no more than the stream holds from here (at least a little).
+                long long const size = std::clamp<long long>(m_length - m_position, kFirstBufferBytes,
+                                                             m_buffer.empty() ? kFirstBufferBytes : kBufferBytes);
                 try {
                     m_buffer.resize(size_t(size));
                 } catch (std::bad_alloc const&) {
-                    return moved / elementSize;
+                    if (m_buffer.empty()) return moved / elementSize;
                 }
             }
             m_bufferStart = m_position;
@@ -227,7 +232,7 @@ int64_t SampleFrameReader::ReadFrames(float* frames, int64_t count) {
     int64_t delivered = 0;
     if (remaining > 0) {
         int64_t const wanted = std::min(count, remaining);
-        int64_t const samples = m_samples.Read(m_sampleFormat, frames, wanted * channels);
+        int64_t const samples = m_samples.ReadAll(m_sampleFormat, frames, wanted * channels);
         delivered = samples / channels;
         m_currentFrame += delivered;
         // A stream that ended early (or a partial frame) leaves the stream off the frame

@@ -190,10 +190,13 @@ AudioFileReader* OpenAudioFile(File const& file, String* error = nullptr);
 // position with system calls; here they are answered from memory). The length is the
 // underlying stream's length when the view was made; positions are those of the underlying
 // stream, which is moved only when bytes must be fetched. The buffer (at most kBufferBytes,
-// no more than the stream holds) is allocated at the first read.
+// no more than the stream holds) is allocated at the first read, at kFirstBufferBytes for the
+// header walk, and takes its full size at the next fill. A transfer of at least kBufferBytes
+// goes straight from the source into the caller's memory.
 class ReadAheadStream : public Stream {
 public:
     static constexpr long long kBufferBytes = 64 * 1024;
+    static constexpr long long kFirstBufferBytes = 4 * 1024;
 
     // Takes a reference on the source and starts at its current position.
     explicit ReadAheadStream(Stream* source);

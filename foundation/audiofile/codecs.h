@@ -8,7 +8,10 @@
 //
 // Counts and results are numbers of samples, not frames. Each call moves the data through
 // one stack block of about 16 KB (see BlockSamples) with one stream transfer per block and
-// never allocates. Multi-byte samples are little-endian unless the codec is set big-endian.
+// never allocates (SampleReader::ReadAll and SampleWriter::WriteAll, for the frame readers and
+// writers, move samples stored as they are held in one transfer instead). Multi-byte samples are little-endian unless the codec is set
+// big-endian. Integer PCM is converted eight samples at a time where the processor has AVX2
+// (AllowVectorSampleCodecs), with the same results as one sample at a time.
 //
 // Scales: decoding divides by 128, 32768 and 2^31, encoding multiplies by 127, 32767,
 // 8388607 and 2147483647, so the most negative stored value decodes to exactly -1.0 and
@@ -152,6 +155,11 @@ public:
 
     // The operation of a SampleFormat code; any other code reads nothing and answers 0.
     int64_t Read(int32_t code, float* out, int64_t count);
+    // As Read, for a caller that wants the whole count at once (the frame readers): samples
+    // stored in four bytes (Float, Pcm32) come in one transfer straight into out and are
+    // converted there, so that a large read moves each byte once; the other formats go
+    // through the blocks of Read.
+    int64_t ReadAll(int32_t code, float* out, int64_t count);
 
 private:
     RefPtr<Stream> m_stream;
@@ -189,6 +197,10 @@ public:
 
     // The operation of a SampleFormat code; any other code writes nothing and answers 0.
     int64_t Write(int32_t code, float const* in, int64_t count);
+    // As Write, for a caller that hands over the whole count at once (the frame writers):
+    // floats stored in the host's byte order go to the stream in one transfer straight from
+    // in; the other formats go through the blocks of Write.
+    int64_t WriteAll(int32_t code, float const* in, int64_t count);
 
     // One sample as its stored integer before byte ordering: nearest(x x scale), keeping the
     // low bits (the caller stores 8, 16, 24 or 32 of them); NaN gives 0, values beyond the
@@ -202,5 +214,11 @@ private:
     RefPtr<Stream> m_stream;
     bool m_bigEndian;
 };
+
+// The integer PCM writers, and the 16- and 24-bit readers, convert eight samples at a time
+// with vector instructions where the processor has them (the bytes and floats are those of
+// one sample at a time either way). Allows (the default) or forbids those paths and answers
+// the previous setting, so that tests can judge both.
+bool AllowVectorSampleCodecs(bool allow);
 
 }  // namespace vok

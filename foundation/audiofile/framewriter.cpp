@@ -163,7 +163,7 @@ int64_t SampleFrameWriter::WriteFrames(float const* frames, int64_t count) {
 }
 
 int64_t SampleFrameWriter::Encode(float const* samples, int64_t count) {
-    return m_samples.Write(m_sampleFormat, samples, count);
+    return m_samples.WriteAll(m_sampleFormat, samples, count);
 }
 
 int64_t SampleFrameWriter::EncodeDithered(float const* frames, int64_t count) {
@@ -190,19 +190,43 @@ int64_t SampleFrameWriter::EncodeDithered(float const* frames, int64_t count) {
     return done;
 }
 
+namespace {
+
+// The larger of a magnitude and a running largest; NaN never wins (the comparison is false).
+inline float Larger(float magnitude, float largest) { return magnitude > largest ? magnitude : largest; }
+
+}  // namespace
+
 void SampleFrameWriter::TrackPeaks(float const* frames, int64_t count) {
-    for (int32_t c = 0; c < m_channels; ++c) {
+    // First the largest magnitude of each channel in the block; only a channel whose peak grows
+    // is searched again for the frame where that magnitude first occurs (which is what a single
+    // scan replacing the peak on every strictly larger magnitude finds).
+    int64_t const channels = m_channels;
+    float largest[kMaxChannels];
+    for (int64_t c = 0; c < channels; ++c) largest[c] = m_peaks[size_t(c)].value;
+    if (16 % channels == 0) {
+        // Sixteen running maxima over the interleaved samples: lane k holds channel k mod channels.
+        float lanes[16];
+        for (int k = 0; k < 16; ++k) lanes[k] = largest[k % channels];
+        int64_t const samples = count * channels;
+        int64_t i = 0;
+        for (; i + 16 <= samples; i += 16)
+            for (int k = 0; k < 16; ++k) lanes[k] = Larger(std::fabs(frames[i + k]), lanes[k]);
+        for (; i < samples; ++i) lanes[i % 16] = Larger(std::fabs(frames[i]), lanes[i % 16]);
+        for (int k = 0; k < 16; ++k) largest[k % channels] = Larger(lanes[k], largest[k % channels]);
+    } else {
+        for (int64_t f = 0; f < count; ++f)
+            for (int64_t c = 0; c < channels; ++c) largest[c] = Larger(std::fabs(frames[f * channels + c]), largest[c]);
+    }
+    for (int64_t c = 0; c < channels; ++c) {
         ChannelPeak& peak = m_peaks[size_t(c)];
-        float best = peak.value;
-        int64_t at = -1;
-        for (int64_t i = 0; i < count; ++i) {
-            float const magnitude = std::fabs(frames[i * m_channels + c]);
-            if (magnitude > best) {  // NaN never is
-                best = magnitude;
-                at = i;
+        if (!(largest[c] > peak.value)) continue;
+        for (int64_t f = 0; f < count; ++f) {
+            if (std::fabs(frames[f * channels + c]) == largest[c]) {
+                peak = ChannelPeak{largest[c], uint32_t(uint64_t(m_currentFrame + f))};
+                break;
             }
         }
-        if (at >= 0) peak = ChannelPeak{best, uint32_t(uint64_t(m_currentFrame + at))};
     }
 }
 

@@ -2,6 +2,7 @@
 // transfers, and the G.711 tables judged by sox (decoding) and libsndfile (encoding).
 #include "foundation/audiofile/codecs.h"
 
+#include "encodertable.h"
 #include "support/support.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -129,6 +131,72 @@ TEST(SampleCodecs, EncodesWithTheWriteScalesWrapsAndSaturatesSafely) {
     }
 }
 
+// The bytes every encoder made of the encoder table (tests/audiofile/encodertable.h) before
+// integer PCM was encoded a block at a time; the block encoders, on either path, must make the
+// same bytes, and so must the writers with dither on.
+TEST(SampleCodecs, EncodersKeepTheirRecordedBytes) {
+    struct Recorded {
+        int32_t code;
+        bool big;
+        uint64_t digest;
+    };
+    static constexpr Recorded kRecorded[] = {
+        {1, false, 0xBE7C499AF9610AF7ULL}, {1, true, 0xBE7C499AF9610AF7ULL},  {2, false, 0x18643F7E5C0ECF77ULL},
+        {2, true, 0x18643F7E5C0ECF77ULL},  {3, false, 0x96E0B5D763F51E24ULL}, {3, true, 0xFEACB8891923A072ULL},
+        {4, false, 0x50F1237982B800C7ULL}, {4, true, 0x5CC9095DC6AA68ABULL},  {5, false, 0x7529911626D0DA27ULL},
+        {5, true, 0x31CCF1F5E3CEBC1BULL},  {6, false, 0xC91A1451FEC37C22ULL}, {6, true, 0x1FD6F1CB6BA36E48ULL},
+        {7, false, 0x84322D7FD8475BB7ULL}, {7, true, 0x8AC4CC8E9B5ED77BULL},  {8, false, 0x9EC6EA1C590AF3ECULL},
+        {8, true, 0x9EC6EA1C590AF3ECULL},  {9, false, 0x695D2A492EDA3E09ULL}, {9, true, 0x695D2A492EDA3E09ULL},
+    };
+    struct RecordedFile {
+        char const* format;
+        int32_t code;
+        uint64_t digest;
+    };
+    static constexpr RecordedFile kDithered[] = {
+        {"wav", 1, 0x0913201E4014EE58ULL},  {"wav", 3, 0xE3DB99AD5AC405A6ULL}, {"wav", 4, 0x6D4F6801167E7FFDULL},
+        {"aiff", 2, 0x0141E2B0691B4B9BULL}, {"aiff", 3, 0xAF9171DBE3E353DFULL}, {"aiff", 4, 0xB85D14B44FBDC1A8ULL},
+        {"au", 2, 0x16455DA1FBE57EF0ULL},   {"au", 3, 0xC875961C32658420ULL},   {"au", 4, 0xC0FF8D0571486FDEULL},
+    };
+    std::vector<float> const in = vokt::EncoderInputs();
+    ASSERT_EQ(in.size(), 18263u);
+    for (bool vectors : {true, false}) {
+        SCOPED_TRACE(vectors ? "vector encoders" : "plain encoders");
+        bool const before = vok::AllowVectorSampleCodecs(vectors);
+        for (Recorded const& r : kRecorded) {
+            std::vector<unsigned char> const bytes = vokt::EncodedBytes(r.code, r.big, in);
+            EXPECT_EQ(bytes.size(), in.size() * size_t(SF::ByteWidth(r.code)));
+            EXPECT_EQ(vokt::Digest(bytes), r.digest) << "code " << r.code << (r.big ? " big-endian" : "");
+        }
+        for (RecordedFile const& f : kDithered) {
+            std::string const format = f.format;
+            std::vector<unsigned char> const file = format == "wav"    ? vokt::DitheredFile<vok::WaveFileFormat>(f.code)
+                                                    : format == "aiff" ? vokt::DitheredFile<vok::AiffFileFormat>(f.code)
+                                                                       : vokt::DitheredFile<vok::AuFileFormat>(f.code);
+            EXPECT_FALSE(file.empty());
+            EXPECT_EQ(vokt::Digest(file), f.digest) << f.format << " code " << f.code;
+        }
+        vok::AllowVectorSampleCodecs(before);
+    }
+    // Both paths agree sample for sample with the rule of one sample (a digest mismatch above
+    // says that something changed; this says where).
+    for (int32_t code : {SF::PcmU8, SF::PcmS8, SF::Pcm16, SF::Pcm24, SF::Pcm32}) {
+        for (bool big : {false, true}) {
+            bool const before = vok::AllowVectorSampleCodecs(true);
+            std::vector<unsigned char> const fast = vokt::EncodedBytes(code, big, in);
+            vok::AllowVectorSampleCodecs(false);
+            std::vector<unsigned char> const plain = vokt::EncodedBytes(code, big, in);
+            vok::AllowVectorSampleCodecs(before);
+            size_t const width = size_t(SF::ByteWidth(code));
+            ASSERT_EQ(fast.size(), plain.size());
+            for (size_t i = 0; i < in.size(); ++i)
+                ASSERT_TRUE(std::equal(fast.begin() + long(i * width), fast.begin() + long((i + 1) * width),
+                                       plain.begin() + long(i * width)))
+                    << "code " << code << (big ? " big" : "") << ": sample " << i << " = " << in[i];
+        }
+    }
+}
+
 TEST(SampleCodecs, RoundTripsInBothByteOrders) {
     std::vector<float> in;
     for (int i = 0; i <= 400; ++i) in.push_back(float(std::sin(i * 0.37) * (i % 7 == 0 ? 1.0 : 0.93)));
@@ -197,6 +265,102 @@ TEST(SampleCodecs, MovesOneBlockPerTransferAndStopsAtTheEnd) {
     SampleWriter refused(refuses.Get(), false);
     EXPECT_EQ(refused.WritePcm16(in.data(), 12000), 0);
     EXPECT_EQ(refuses->writes.size(), 1u);
+}
+
+// The vector decoders give the floats of one sample at a time: every 16-bit value and a
+// spread of 24-bit ones, in both byte orders, read in pieces that end at every lane.
+TEST(SampleCodecs, VectorDecodersGiveThePlainFloats) {
+    std::vector<uint8_t> sixteen;
+    for (uint32_t v = 0; v < 65536; ++v) sixteen.insert(sixteen.end(), {uint8_t(v), uint8_t(v >> 8)});
+    std::vector<uint8_t> twentyFour;
+    uint32_t seed = 99;
+    for (int i = 0; i < 70000; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        uint32_t const v = i < 512 ? uint32_t(i * 32767) : seed >> 8;
+        twentyFour.insert(twentyFour.end(), {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16)});
+    }
+    auto readInPieces = [](int32_t code, bool big, std::vector<uint8_t> const& bytes, bool vectors) {
+        bool const before = vok::AllowVectorSampleCodecs(vectors);
+        vok::RefPtr<vok::Stream> stream = new vok::MemoryStream(bytes.data(), (long long)bytes.size());
+        SampleReader reader(stream.Get(), big);
+        size_t const count = bytes.size() / size_t(SF::ByteWidth(code));
+        std::vector<float> out(count);
+        size_t done = 0;
+        for (int64_t piece = 1; done < count; piece = piece % 23 + 7) {
+            int64_t const n = std::min<int64_t>(piece * 97, int64_t(count - done));
+            EXPECT_EQ(reader.Read(code, out.data() + done, n), n);
+            done += size_t(n);
+        }
+        vok::AllowVectorSampleCodecs(before);
+        return out;
+    };
+    for (bool big : {false, true}) {
+        for (auto const& [code, bytes] : {std::pair{SF::Pcm16, &sixteen}, std::pair{SF::Pcm24, &twentyFour}}) {
+            SCOPED_TRACE(testing::Message() << "code " << code << (big ? " big" : " little"));
+            std::vector<float> const fast = readInPieces(code, big, *bytes, true);
+            std::vector<float> const plain = readInPieces(code, big, *bytes, false);
+            ASSERT_EQ(fast.size(), plain.size());
+            for (size_t i = 0; i < fast.size(); ++i) ASSERT_EQ(fast[i], plain[i]) << "sample " << i;
+        }
+    }
+}
+
+// The frame readers' call: four-byte samples in one transfer, the same floats as the block
+// loop, and a short stream read as far as it goes.
+TEST(SampleCodecs, ReadAllTakesFourByteSamplesInOneTransfer) {
+    std::vector<float> in;
+    for (int i = 0; i < 10000; ++i) in.push_back(float(std::sin(i * 0.01)));
+    for (int32_t code : {SF::Float, SF::Pcm32, SF::Pcm16, SF::Pcm24, SF::Double, SF::ULaw}) {
+        for (bool big : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "code " << code << (big ? " big" : " little"));
+            std::vector<uint8_t> const bytes = encode(code, big, in);
+            vok::RefPtr<CountingStream> stream = new CountingStream(bytes.data(), (long long)bytes.size(), vok::Stream::kRead);
+            SampleReader reader(stream.Get(), big);
+            std::vector<float> out(in.size(), -7.0f);
+            EXPECT_EQ(reader.ReadAll(code, out.data(), (int64_t)in.size()), (int64_t)in.size());
+            EXPECT_EQ(out, decode(code, big, bytes, in.size()));
+            if (SF::ByteWidth(code) == 4) {
+                EXPECT_EQ(stream->reads, (std::vector<long long>{10000}));
+            }
+            // Ten and a half samples: ten decoded, the rest of out beyond the partial one untouched.
+            size_t const width = size_t(SF::ByteWidth(code));
+            vok::RefPtr<vok::Stream> cut = new vok::MemoryStream(bytes.data(), (long long)(10 * width + width / 2));
+            SampleReader shortReader(cut.Get(), big);
+            std::fill(out.begin(), out.end(), -7.0f);
+            EXPECT_EQ(shortReader.ReadAll(code, out.data(), 20), 10);
+            EXPECT_EQ(std::vector<float>(out.begin(), out.begin() + 10), decode(code, big, bytes, 10));
+            EXPECT_EQ(out[11], -7.0f);
+        }
+    }
+    SampleReader none(nullptr, false);
+    std::vector<float> out(4, -7.0f);
+    EXPECT_EQ(none.ReadAll(SF::Float, out.data(), 4), 0);
+    EXPECT_EQ(none.ReadAll(0, out.data(), 4), 0);
+    EXPECT_EQ(out[0], -7.0f);
+}
+
+// The frame writers' call: floats in the host's order go out in one transfer, with the bytes
+// of the block loop; other formats and the other byte order keep the blocks.
+TEST(SampleCodecs, WriteAllTakesHostOrderFloatsInOneTransfer) {
+    std::vector<float> in;
+    for (int i = 0; i < 10000; ++i) in.push_back(float(std::sin(i * 0.01)));
+    for (int32_t code : {SF::Float, SF::Pcm16, SF::Double}) {
+        for (bool big : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "code " << code << (big ? " big" : " little"));
+            vok::RefPtr<CountingStream> sink = new CountingStream(vok::Stream::kWrite);
+            SampleWriter writer(sink.Get(), big);
+            EXPECT_EQ(writer.WriteAll(code, in.data(), (int64_t)in.size()), (int64_t)in.size());
+            EXPECT_EQ(sink->GetData(), encode(code, big, in));
+            bool const whole = code == SF::Float && big == (std::endian::native == std::endian::big);
+            EXPECT_EQ(sink->writes.size(), whole ? 1u : size_t((in.size() + SF::BlockSamples(code) - 1) / SF::BlockSamples(code)));
+        }
+    }
+    // A stream that takes nothing: nothing written, and nothing is answered.
+    vok::RefPtr<CountingStream> refuses = new CountingStream(vok::Stream::kRead);
+    SampleWriter refused(refuses.Get(), false);
+    EXPECT_EQ(refused.WriteAll(SF::Float, in.data(), (int64_t)in.size()), 0);
+    SampleWriter none(nullptr, false);
+    EXPECT_EQ(none.WriteAll(SF::Float, in.data(), 4), 0);
 }
 
 // --- Judges ---------------------------------------------------------------------------------

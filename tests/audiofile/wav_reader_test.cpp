@@ -171,6 +171,9 @@ TEST(WavReader, CommittedBrokenHeaders) {
     std::vector<Case> const cases = {
         {"endless_skip.wav", "WaveFile: insufficient data markers.", 0, 0},
         {"cue_bomb.wav", nullptr, 4, 1},  // 178 million points declared, one present
+        // Two points declared, one present, the data chunk right after: its header must not
+        // be read as the second point.
+        {"cue_count_past_chunk.wav", nullptr, 20, 1},
         {"unfinished.wav", nullptr, 250, 0},
         {"odd_list_unpadded.wav", nullptr, 20, 0},
         {"float16.wav", "WaveFile: Unsupported subformat.", 0, 0},
@@ -235,6 +238,51 @@ TEST(WavReader, KeepsCuePointsInFileOrder) {
 }
 
 // --- Frames ---------------------------------------------------------------------------------
+
+// A memory stream that logs the bytes of every read transfer.
+class TransferLog : public vok::MemoryStream {
+public:
+    explicit TransferLog(std::vector<uint8_t> const& bytes)
+        : vok::MemoryStream(bytes.data(), (long long)bytes.size(), kRead) {}
+    long long Read(void* buffer, long long count, long long size) override {
+        reads.push_back(count * size);
+        return vok::MemoryStream::Read(buffer, count, size);
+    }
+    std::vector<long long> reads;
+};
+
+// The header walk fetches a small block, not a large one; a piece larger than the read-ahead
+// buffer comes from the stream in one transfer straight into the caller's memory; what is
+// read is the same in small and large pieces.
+TEST(WavReader, FetchesLittleForTheHeaderAndLargePiecesInOneTransfer) {
+    Bytes data;
+    for (int i = 0; i < 2 * 20000; ++i) data.f32(float(i % 1000) / 1000.0f - 0.5f);
+    std::vector<uint8_t> const image = riff(Bytes().chunk("fmt ", fmtBody(3, 2, 44100, 32)).chunk("data", data));
+    auto readAll = [&](int piece, std::vector<long long>* reads) {
+        vok::RefPtr<TransferLog> stream = new TransferLog(image);
+        vok::WaveFileFormat format;
+        ReaderPtr reader(format.CreateReader(stream.Get()));
+        EXPECT_NE(reader, nullptr);
+        std::vector<float> all, buf(2 * size_t(piece));
+        if (!reader) return all;
+        EXPECT_EQ(stream->reads.size(), 1u);
+        int64_t n = 0;
+        while ((n = reader->ReadFrames(buf.data(), piece)) > 0) all.insert(all.end(), buf.begin(), buf.begin() + 2 * n);
+        if (reads) *reads = stream->reads;
+        return all;
+    };
+    std::vector<long long> reads;
+    std::vector<float> const large = readAll(16384, &reads);
+    ASSERT_EQ(large.size(), 40000u);
+    EXPECT_EQ(large, readAll(2040, nullptr));
+    ASSERT_GE(reads.size(), 2u);
+    EXPECT_LE(reads[0], vok::ReadAheadStream::kFirstBufferBytes);
+    // The first piece: what the header fill holds, then the rest in one transfer.
+    EXPECT_EQ(reads[1], 16384 * 8 - (reads[0] - 44));
+    long long total = 0;
+    for (long long r : reads) total += r;
+    EXPECT_LE(total, (long long)image.size() + vok::ReadAheadStream::kBufferBytes);
+}
 
 // 100 frames of 16-bit stereo whose left sample is the frame number and right its negative,
 // followed by a chunk that must never be read as samples.

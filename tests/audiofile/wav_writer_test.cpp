@@ -182,6 +182,50 @@ TEST(WavWriter, PeaksKeepEachChannelsLargestMagnitudeAndItsFirstFrame) {
     EXPECT_EQ(le32(b, peak->body + 20), 0u);
 }
 
+// Many channel counts and blocks of random magnitudes with repeats, NaN and infinities: each
+// channel's peak is the one a single scan finds (replacing it on every strictly larger
+// magnitude, across all blocks), frame included.
+TEST(WavWriter, PeaksMatchASingleScanForAnyChannelCount) {
+    float const nan = std::numeric_limits<float>::quiet_NaN();
+    float const inf = std::numeric_limits<float>::infinity();
+    uint32_t seed = 7;
+    for (int channels : {1, 2, 3, 4, 5, 8, 16, 17, 256}) {
+        SCOPED_TRACE(channels);
+        RefPtr<Stream> stream = new MemoryStream(Stream::kReadWrite);
+        WriterPtr w = makeWriter(stream.Get(), {Float, channels, 48000, true});
+        ASSERT_TRUE(w->WriteStart());
+        std::vector<float> value(size_t(channels), 0.0f);
+        std::vector<uint32_t> frame(size_t(channels), 0);
+        uint32_t written = 0;
+        for (int64_t frames : {1, 7, 64, 333, 2000}) {
+            std::vector<float> block(size_t(frames * channels));
+            for (float& x : block) {
+                seed = seed * 1664525u + 1013904223u;
+                // Magnitudes from a few levels, so that ties occur; now and then NaN or infinity.
+                x = float(int(seed >> 28) - 8) * 0.125f * float(1 + (seed >> 20) % 3);
+                if ((seed & 0xFFF) == 1) x = nan;
+                if ((seed & 0x3FFFF) == 2) x = -inf;
+            }
+            for (int64_t f = 0; f < frames; ++f)
+                for (int c = 0; c < channels; ++c) {
+                    float const m = std::fabs(block[size_t(f * channels + c)]);
+                    if (m > value[size_t(c)]) value[size_t(c)] = m, frame[size_t(c)] = written + uint32_t(f);
+                }
+            ASSERT_EQ(w->WriteFrames(block.data(), frames), frames);
+            written += uint32_t(frames);
+        }
+        ASSERT_TRUE(w->WriteEnd());
+        std::vector<uint8_t> const& b = static_cast<MemoryStream*>(stream.Get())->GetData();
+        std::vector<Chunk> const chunks = chunksOf(b);
+        Chunk const* peak = find(chunks, "PEAK");
+        ASSERT_NE(peak, nullptr);
+        for (int c = 0; c < channels; ++c) {
+            EXPECT_EQ(lef32(b, peak->body + 8 + 8 * size_t(c)), value[size_t(c)]) << "channel " << c;
+            EXPECT_EQ(le32(b, peak->body + 12 + 8 * size_t(c)), frame[size_t(c)]) << "channel " << c;
+        }
+    }
+}
+
 TEST(WavWriter, WritesAtTheStreamsPositionAsItsBase) {
     RefPtr<Stream> stream = new MemoryStream(Stream::kReadWrite);
     std::vector<uint8_t> const before(100, 0xEE);

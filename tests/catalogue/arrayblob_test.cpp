@@ -2,6 +2,8 @@
 // and element types, and the blobs a reader must refuse whole.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <limits>
 #include <optional>
 #include <string>
@@ -10,7 +12,31 @@
 #include "blobjudge.h"
 #include "catalogue/arrayblob.h"
 
+// Every storage block the arrays ask for passes through realloc. This test program is
+// linked with --wrap=realloc (tests/CMakeLists.txt), so that the tests can see the largest
+// block asked for while they watch, whether or not the allocator could give it.
 namespace {
+thread_local bool watching = false;
+thread_local std::size_t largestRequest = 0;
+}  // namespace
+
+extern "C" void* __real_realloc(void* block, std::size_t size);
+extern "C" void* __wrap_realloc(void* block, std::size_t size) {
+    if (watching) largestRequest = std::max(largestRequest, size);
+    return __real_realloc(block, size);
+}
+
+namespace {
+
+// The largest storage block asked for while f() runs.
+template <typename F>
+std::size_t LargestRequest(F&& f) {
+    watching = true;
+    largestRequest = 0;
+    f();
+    watching = false;
+    return largestRequest;
+}
 
 using namespace blobt;
 
@@ -227,8 +253,19 @@ TEST(ArrayBlob, MalformedBlobsAreRefusedWhole) {
         {"blob bytes past the end", Cat({Header(5, 1), Le32(4), {1, 2, 3}})},
     };
     for (auto const& c : cases) {
-        ExpectRow({c.name, Blob(c.bytes), std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt});
+        MpBlob const blob = Blob(c.bytes);
+        // A refused blob asks for no storage beyond what its own bytes could fill (a count
+        // taken on trust would ask for gigabytes, which the allocator may even grant).
+        std::size_t const largest =
+            LargestRequest([&] { ExpectRow({c.name, blob, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt}); });
+        EXPECT_LE(largest, 1024u + 16u * std::size_t(blob.getSize())) << c.name;
     }
+    // The watch sees the storage of an accepted blob: 10,000 floats ask for 40,000 bytes at least.
+    std::vector<float> const many(10000, 0.5f);
+    MpBlob const large = BlobArrayData::CreateBlob(many.data(), int(many.size()));
+    ValueArrayType<float> out;
+    EXPECT_GE(LargestRequest([&] { EXPECT_TRUE(BlobArrayData::GetArrayType(large, &out)); }), 40000u);
+    EXPECT_EQ(out.Count(), 10000);
 }
 
 TEST(ArrayBlob, LongTextAndNonBmpCharactersRoundTrip) {

@@ -15,9 +15,11 @@
 #include <vector>
 
 #include "platform/gmpi/factory.h"
+#include "platform/gmpi/graphics_plugin.h"
 #include "platform/gmpi/plugin.h"
 #include "platform/gmpi/user_interface.h"
 #include "platform/host/dsp_host.h"
+#include "platform/host/gfx_host.h"
 #include "platform/host/gui_host.h"
 #include "support/hosts.h"
 
@@ -192,6 +194,46 @@ void sweepGui(std::wstring const& id, bool echo) {
     host.initialize();
 }
 
+// A graphics part: hostile pins, drawn at 0 x 0, 1 x 1 and 4000 x 30, pointer events inside,
+// outside and at non-finite points, its menu and tooltip, and an entry box completed.
+void sweepGfx(std::wstring const& id) {
+    auto host = vokt::Gfx(id, {.echo = true});
+    if (!host.ok()) return;
+    auto* ui = gmpi::QueryInterfaceAs<gmpi_gui::IMpGraphics>(host.part(), gmpi::MP_IID_GRAPHICS_PLUGIN);
+    ASSERT_NE(ui, nullptr);
+    host.part()->release();
+    Clock::time_point const start = Clock::now();
+    host.initialize();
+    float const nan = std::numeric_limits<float>::quiet_NaN();
+    auto exercise = [&](float w, float h) {
+        host.measure(w, h);
+        host.arrange(w, h);
+        host.render();
+        for (auto [x, y] : {std::pair{w / 2, h / 2}, std::pair{-5.0f, -5.0f}, std::pair{w + 10, h + 10},
+                            std::pair{nan, nan}, std::pair{1e30f, -1e30f}}) {
+            host.press(x, y);
+            host.move(x + 3, y + 3);
+            host.release(x + 3, y + 3);
+        }
+        host.menu(w / 2, h / 2);
+        host.toolTip(w / 2, h / 2);
+        if (!host.entryBoxes().empty()) host.completeEntry(0, "12.5");
+        host.render();
+    };
+    for (auto [w, h] : {std::pair{0.0f, 0.0f}, std::pair{1.0f, 1.0f}, std::pair{4000.0f, 30.0f}}) exercise(w, h);
+    for (int32_t pin = 0; pin < ui->getPinSlots(); ++pin) {
+        gmpi::PinInfo info{};
+        if (ui->getPinInfo(pin, &info) != gmpi::MP_OK) continue;
+        SCOPED_TRACE(pinText(pin));
+        for (Bytes const& v : hostileValues(info.datatype)) {
+            host.setRaw(pin, v);
+            host.render();
+        }
+        exercise(120.0f, 40.0f);
+        ASSERT_LT(Clock::now() - start, kBound) << "hung";
+    }
+}
+
 class Sweep : public testing::TestWithParam<Entry> {};
 
 TEST_P(Sweep, SurvivesHostilePins) {
@@ -202,7 +244,8 @@ TEST_P(Sweep, SurvivesHostilePins) {
             sweepGui(entry.id, false);
             sweepGui(entry.id, true);
             break;
-        default: break;  // graphics parts are swept with their own host
+        case gmpi::MP_KIND_GRAPHICS: sweepGfx(entry.id); break;
+        default: break;
     }
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -105,6 +106,135 @@ TEST(SorterTest, GnomeSortIsStable) {
     KeyCompare byKey;
     vok::Sorter::Sort(byKey, v.data(), 0, 4, true);
     EXPECT_EQ(v, (std::vector<std::pair<int, int>>{{0, 3}, {1, 1}, {1, 4}, {2, 0}, {2, 2}}));
+}
+
+// ---------------------------------------------------------------------------------------
+// The depth bound. The middle-item quicksort as it was before ranges carried a depth, kept
+// here as the reference, reports the deepest partition it made; wherever that stays within
+// 2 x floor(log2(n)) the sort must give exactly its result, equal items in the same order.
+
+int ReferenceQuickSort(KeyCompare& compare, std::pair<int, int>* items, int lo, int hi) {
+    auto exchange = [&](int a, int b) { std::swap(items[a], items[b]); };
+    int lows[64], highs[64], depths[64];
+    int pending = 0, depth = 0, deepest = 0;
+    for (;;) {
+        int const size = hi - lo + 1;
+        if (size <= 8) {
+            for (int top = hi; top > lo; --top) {
+                int largest = lo;
+                for (int i = lo + 1; i <= top; ++i)
+                    if (compare(items[i], items[largest]) > 0) largest = i;
+                exchange(largest, top);
+            }
+        } else {
+            deepest = std::max(deepest, depth);
+            exchange(lo + size / 2, lo);
+            int low = lo, high = hi + 1;
+            for (;;) {
+                do ++low;
+                while (low <= hi && compare(items[low], items[lo]) <= 0);
+                do --high;
+                while (high > lo && compare(items[high], items[lo]) >= 0);
+                if (high < low) break;
+                exchange(low, high);
+            }
+            exchange(lo, high);
+            ++depth;
+            bool next = false;
+            if (high - 1 - lo >= hi - low) {
+                if (lo + 1 < high) lows[pending] = lo, highs[pending] = high - 1, depths[pending++] = depth;
+                if (low < hi) lo = low, next = true;
+            } else {
+                if (low < hi) lows[pending] = low, highs[pending] = hi, depths[pending++] = depth;
+                if (lo + 1 < high) hi = high - 1, next = true;
+            }
+            if (next) continue;
+        }
+        if (pending == 0) return deepest;
+        --pending;
+        lo = lows[pending], hi = highs[pending], depth = depths[pending];
+    }
+}
+
+TEST(SorterTest, GivesTheMiddlePivotResultWhereverTheDepthBoundIsNotReached) {
+    struct Case {
+        char const* pattern;
+        int largest;  // the reference is quadratic on few distinct keys and on organ pipes
+        int seeds;
+    };
+    int same = 0, bounded = 0;
+    for (Case c : {Case{"random", 100000, 3}, Case{"sorted", 100000, 1}, Case{"reversed", 100000, 1},
+                   Case{"few", 10000, 2}, Case{"organ", 10000, 1}}) {
+        std::string const pattern = c.pattern;
+        for (int n : {9, 10, 100, 1000, 10000, 100000}) {
+            if (n > c.largest) break;
+            for (uint32_t seed = 1; seed <= uint32_t(c.seeds); ++seed) {
+                SCOPED_TRACE(pattern + " n=" + std::to_string(n) + " seed " + std::to_string(seed));
+                // Keys with many repeats, each tagged with its first position.
+                std::mt19937 rng(seed * 7919u + uint32_t(n));
+                std::vector<int> keys = Pattern(pattern, n);
+                if (pattern == "random" || pattern == "few") {
+                    for (int& k : keys) k = int(rng() % uint32_t(pattern == "few" ? 3 : n / 4 + 1));
+                }
+                std::vector<std::pair<int, int>> input;
+                for (int i = 0; i < n; ++i) input.push_back({keys[size_t(i)], i});
+                std::vector<std::pair<int, int>> reference = input, ours = input;
+                KeyCompare byKey;
+                int const deepest = ReferenceQuickSort(byKey, reference.data(), 0, n - 1);
+                vok::Sorter::Sort(byKey, ours.data(), 0, n - 1, false);
+                int bits = 0;
+                while ((2 << bits) <= n) ++bits;
+                // Sorted and reversed lists split evenly: they never reach the bound.
+                if (pattern == "sorted" || pattern == "reversed") {
+                    EXPECT_LE(deepest, 2 * bits);
+                }
+                if (deepest <= 2 * bits) {
+                    ++same;
+                    ASSERT_EQ(ours, reference);
+                } else {
+                    // Only here may equal keys come out in another order.
+                    ++bounded;
+                    ASSERT_TRUE(std::is_sorted(ours.begin(), ours.end(), [](auto a, auto b) { return a.first < b.first; }));
+                    std::sort(ours.begin(), ours.end());
+                    std::sort(input.begin(), input.end());
+                    ASSERT_EQ(ours, input);
+                }
+            }
+        }
+    }
+    // Both kinds occurred: large random lists pass the bound in a few small ranges, and few
+    // distinct keys split the middle pivot badly.
+    EXPECT_GE(same, 20);
+    EXPECT_GE(bounded, 5);
+}
+
+// Names in byte order sorted ignoring case form interleaved runs that split the middle
+// pivot badly: the bound keeps the comparisons within a small multiple of n log2 n (the
+// unbounded quicksort made 24 n log2 n at 100,000 names and grew faster than that).
+TEST(SorterTest, ByteOrderedNamesStayWithinNLogNComparisons) {
+    struct Counting {
+        long long calls = 0;
+        VokStrArrayInsensitiveComparator compare;
+        int operator()(vok::String const* a, vok::String const* b) {
+            ++calls;
+            return compare(a, b);
+        }
+    };
+    for (int n : {10000, 100000}) {
+        SCOPED_TRACE(n);
+        std::mt19937 rng(42);
+        std::vector<vok::String> names;
+        for (int i = 0; i < n; ++i)
+            names.push_back(vok::String::Formatted("Sample %c%06u.wav", "aAbB"[rng() % 4], unsigned(rng() % 1000000)));
+        std::sort(names.begin(), names.end(), [](auto const& a, auto const& b) { return a.Compare(b) < 0; });
+        std::vector<vok::String const*> items;
+        for (auto const& s : names) items.push_back(&s);
+        Counting counting;
+        vok::Sorter::Sort(counting, items.data(), 0, n - 1, false);
+        EXPECT_TRUE(std::is_sorted(items.begin(), items.end(),
+                                   [](auto a, auto b) { return a->CompareIgnoreCase(*b) < 0; }));
+        EXPECT_LE(double(counting.calls), 4.0 * n * std::log2(double(n)));
+    }
 }
 
 // ---------------------------------------------------------------------------------------

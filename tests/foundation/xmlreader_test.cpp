@@ -7,11 +7,64 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
+#include <new>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
+
+// ---------------------------------------------------------------------------------------
+// An allocation budget for the tests of hostile documents: within an AllocationBudget scope,
+// every operator new of this thread counts its bytes, and one that would pass the budget
+// throws std::bad_alloc, so a document that escapes its limits fails at once instead of
+// exhausting the machine's memory. Outside a scope (and on other threads) new is plain.
+
+namespace {
+thread_local long long budgetLeft = -1;  // bytes the scope still allows; -1: no scope
+thread_local long long budgetUsed = 0;   // bytes asked for in the scope so far
+
+void* Allocate(std::size_t n) {
+    if (budgetLeft >= 0) {
+        if ((long long)n > budgetLeft) throw std::bad_alloc();
+        budgetLeft -= (long long)n;
+        budgetUsed += (long long)n;
+    }
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+
+class AllocationBudget {
+public:
+    explicit AllocationBudget(long long bytes) {
+        budgetLeft = bytes;
+        budgetUsed = 0;
+    }
+    ~AllocationBudget() { budgetLeft = -1; }
+    AllocationBudget(AllocationBudget const&) = delete;
+    AllocationBudget& operator=(AllocationBudget const&) = delete;
+    long long Used() const { return budgetUsed; }
+};
+}  // namespace
+
+// Every form but the over-aligned ones, which keep their own pair.
+void* operator new(std::size_t n) { return Allocate(n); }
+void* operator new[](std::size_t n) { return Allocate(n); }
+void* operator new(std::size_t n, std::nothrow_t const&) noexcept {
+    try {
+        return Allocate(n);
+    } catch (std::bad_alloc const&) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t n, std::nothrow_t const& tag) noexcept { return operator new(n, tag); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, std::nothrow_t const&) noexcept { std::free(p); }
+void operator delete[](void* p, std::nothrow_t const&) noexcept { std::free(p); }
 
 namespace {
 
@@ -275,6 +328,33 @@ TEST(XmlReader, NestedModeHandsChildrenToTheirHandlers) {
     EXPECT_EQ(item.events, (Events{"<item", "<item"}));
 }
 
+// What a hostile document may take while it is read: a few times the entity cap and the
+// document itself (the largest is 2 MB).
+constexpr long long kHostileBudget = 64LL << 20;
+
+// Entities that would expand to 30 GB stop near the cap: the bytes allocated while reading
+// stay a small multiple of it (and far below the budget, which turns an expansion that got
+// past the cap into a failure within milliseconds).
+TEST(XmlReader, EntityExpansionStopsNearTheCap) {
+    std::string d = "<!DOCTYPE a [<!ENTITY l0 \"lol\">";
+    for (int i = 1; i <= 10; ++i) {
+        d += "\n<!ENTITY l" + std::to_string(i) + " \"";
+        for (int j = 0; j < 10; ++j) d += "&l" + std::to_string(i - 1) + ";";
+        d += "\">";
+    }
+    d += "]><a>&l10;</a>";
+    Recorder r;
+    try {
+        AllocationBudget budget(kHostileBudget);
+        auto const result = Read(d, r);
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.error, "Illegal escape sequence.");
+        EXPECT_LT(budget.Used(), 8 * vok::XML::kMaxEntityBytes);
+    } catch (std::bad_alloc const&) {
+        ADD_FAILURE() << "the expansion took more than " << kHostileBudget << " bytes";
+    }
+}
+
 // Hostile documents end with an error and never exhaust the stack, the memory or the time.
 TEST(XmlReader, StopsHostileDocuments) {
     auto laughs = [](int levels, int fanOut, bool inAttribute) {
@@ -318,9 +398,14 @@ TEST(XmlReader, StopsHostileDocuments) {
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
         Recorder r;
-        auto const result = Read(c.document, r);
-        EXPECT_FALSE(result.ok);
-        EXPECT_EQ(result.error, c.error);
+        try {
+            AllocationBudget budget(kHostileBudget);
+            auto const result = Read(c.document, r);
+            EXPECT_FALSE(result.ok);
+            EXPECT_EQ(result.error, c.error);
+        } catch (std::bad_alloc const&) {
+            ADD_FAILURE() << "the document took more than " << kHostileBudget << " bytes";
+        }
     }
     // Within the limits the same shapes read fine.
     Recorder r;
