@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "bench/dsp_driver.h"
+#include "bench/peer_ratio.h"
 #include "modules/sound/biquad_filter.h"
 #include "modules/sound/one_pole_filter.h"
 #include "modules/sound/parametric_eq.h"
@@ -372,38 +373,50 @@ void BM_LadspaSvfFixed(benchmark::State& state) {
 
 }  // namespace
 
-#define FILTER_BENCHMARK(...) BENCHMARK(__VA_ARGS__)->Arg(64)->Arg(512)
-
-FILTER_BENCHMARK(BM_OnePoleFixed);
-FILTER_BENCHMARK(BM_StkOnePoleFixed);
-FILTER_BENCHMARK(BM_OnePoleStreaming);
-FILTER_BENCHMARK(BM_StkOnePoleStreaming);
-FILTER_BENCHMARK(BM_OnePoleTail);
-
-FILTER_BENCHMARK(BM_SvfFixed<1>);
-FILTER_BENCHMARK(BM_LadspaSvfFixed<1>);
-FILTER_BENCHMARK(BM_SvfFixed<4>);
-FILTER_BENCHMARK(BM_LadspaSvfFixed<4>);
-FILTER_BENCHMARK(BM_SvfStreaming<1>);
-FILTER_BENCHMARK(BM_SvfStreaming<4>);
-FILTER_BENCHMARK(BM_SvfTail<1>);
-FILTER_BENCHMARK(BM_SvfTail<4>);
-
-FILTER_BENCHMARK(BM_BiquadFixed<1>);
-FILTER_BENCHMARK(BM_StkBiQuad<1, false>);
-FILTER_BENCHMARK(BM_BiquadFixed<4>);
-FILTER_BENCHMARK(BM_StkBiQuad<4, false>);
-FILTER_BENCHMARK(BM_BiquadStreaming<1>);
-FILTER_BENCHMARK(BM_StkBiQuad<1, true>);
-FILTER_BENCHMARK(BM_BiquadStreaming<4>);
-FILTER_BENCHMARK(BM_StkBiQuad<4, true>);
-FILTER_BENCHMARK(BM_BiquadTail<1>);
-FILTER_BENCHMARK(BM_BiquadTail<4>);
-
-FILTER_BENCHMARK(BM_EqFixed);
-FILTER_BENCHMARK(BM_StkStereoEq<false>);
-FILTER_BENCHMARK(BM_EqStreaming);
-FILTER_BENCHMARK(BM_StkStereoEq<true>);
-FILTER_BENCHMARK(BM_EqTail);
-
-BENCHMARK_MAIN();
+// Names read "<filter>/<controls>/<who>/<block>"; the reporter prints the time ours / peer of
+// each pair, and the tails against the noise figure of the same filter ("tail" as the peer: a
+// ratio of 1 / 1.5 or more keeps the tail within 1.5x of the noise figure).
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    using Fn = void (*)(benchmark::State&);
+    struct Entry {
+        char const* name;
+        Fn fn;
+    };
+    Entry const entries[] = {
+        {"OnePole/Fixed/ours", BM_OnePoleFixed},
+        {"OnePole/Fixed/stk", BM_StkOnePoleFixed},
+        {"OnePole/Fixed/tail", BM_OnePoleTail},
+        {"OnePole/Streaming/ours", BM_OnePoleStreaming},
+        {"OnePole/Streaming/stk", BM_StkOnePoleStreaming},
+        {"Svf1/Fixed/ours", BM_SvfFixed<1>},
+        {"Svf1/Fixed/ladspa", BM_LadspaSvfFixed<1>},
+        {"Svf1/Fixed/tail", BM_SvfTail<1>},
+        {"Svf4/Fixed/ours", BM_SvfFixed<4>},
+        {"Svf4/Fixed/ladspa", BM_LadspaSvfFixed<4>},
+        {"Svf4/Fixed/tail", BM_SvfTail<4>},
+        {"Svf1/Streaming/ours", BM_SvfStreaming<1>},
+        {"Svf4/Streaming/ours", BM_SvfStreaming<4>},
+        {"Biquad1/Fixed/ours", BM_BiquadFixed<1>},
+        {"Biquad1/Fixed/stk", BM_StkBiQuad<1, false>},
+        {"Biquad1/Fixed/tail", BM_BiquadTail<1>},
+        {"Biquad4/Fixed/ours", BM_BiquadFixed<4>},
+        {"Biquad4/Fixed/stk", BM_StkBiQuad<4, false>},
+        {"Biquad4/Fixed/tail", BM_BiquadTail<4>},
+        {"Biquad1/Streaming/ours", BM_BiquadStreaming<1>},
+        {"Biquad1/Streaming/stk", BM_StkBiQuad<1, true>},
+        {"Biquad4/Streaming/ours", BM_BiquadStreaming<4>},
+        {"Biquad4/Streaming/stk", BM_StkBiQuad<4, true>},
+        {"StereoEq/Fixed/ours", BM_EqFixed},
+        {"StereoEq/Fixed/stk", BM_StkStereoEq<false>},
+        {"StereoEq/Fixed/tail", BM_EqTail},
+        {"StereoEq/Streaming/ours", BM_EqStreaming},
+        {"StereoEq/Streaming/stk", BM_StkStereoEq<true>},
+    };
+    for (Entry const& e : entries)
+        benchmark::RegisterBenchmark(e.name, e.fn)->Arg(64)->Arg(512);
+    benchpeer::RatioReporter reporter({"stk", "ladspa", "tail"});
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

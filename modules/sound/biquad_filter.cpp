@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "foundation/numeric.h"
 
@@ -13,7 +14,10 @@
 
 namespace vok {
 
-BiquadCoefficients BiquadDesign(int32_t type, double w, float resonance) {
+namespace {
+
+// The design, inlined into the per-sample routine (a call per sample costs there).
+[[gnu::always_inline]] inline BiquadCoefficients Design(int32_t type, double w, float resonance) {
     double const r = SafeClamp(resonance, 0.0f, 1.0f);
     double const twoQ = (r < 0.005 ? 0.1 : 20.0 * r) + 0.5;
     double const sh = std::sin(0.5 * w);
@@ -45,6 +49,10 @@ BiquadCoefficients BiquadDesign(int32_t type, double w, float resonance) {
     return BiquadCoefficients{c0, c1, c2, -2.0 * cosine * scale, scale - alpha};
 }
 
+}  // namespace
+
+BiquadCoefficients BiquadDesign(int32_t type, double w, float resonance) { return Design(type, w, resonance); }
+
 void BiquadHistory::repair() {
     for (double* v : {&x1, &x2, &y1, &y2})
         if (!std::isfinite(*v)) *v = 0.0;
@@ -75,9 +83,9 @@ int32_t SemFilter4Pole::open() {
     return MpBase::open();
 }
 
-vok::BiquadCoefficients SemFilter4Pole::design(float frequency, float resonance) const {
+[[gnu::always_inline]] inline vok::BiquadCoefficients SemFilter4Pole::design(float frequency, float resonance) const {
     double const w = omega_(vok::BiquadScaleHz(frequency, Scale));
-    return vok::BiquadDesign(type_, w, resonance);
+    return vok::Design(type_, w, resonance);
 }
 
 void SemFilter4Pole::onSetPins() {
@@ -107,8 +115,17 @@ void SemFilter4Pole::run(int32_t bufferOffset, int32_t count) {
     auto& z2 = cascade_.z2;
     double z1_0 = z1[0], z2_0 = z2[0], z1_1 = z1[1], z2_1 = z2[1], z1_2 = z1[2], z2_2 = z2[2];
     double z1_3 = z1[3], z2_3 = z2[3], z1_4 = z1[4], z2_4 = z2[4];
+    // The controls the coefficients were last made for: a streaming control that holds its value
+    // costs no new design (NaN never matches, so the first sample designs).
+    float lastFrequency = std::numeric_limits<float>::quiet_NaN(), lastResonance = lastFrequency;
     for (int32_t i = 0; i < count; ++i) {
-        if constexpr (kStreaming) c = design(frequency[i], resonance[i]);
+        if constexpr (kStreaming) {
+            if (!(frequency[i] == lastFrequency && resonance[i] == lastResonance)) {
+                lastFrequency = frequency[i];
+                lastResonance = resonance[i];
+                c = design(lastFrequency, lastResonance);
+            }
+        }
         double y = vok::BiquadStep(in[i], z1_0, z2_0, z1_1, z2_1, c);
         if constexpr (kStages >= 2) y = vok::BiquadStep(y, z1_1, z2_1, z1_2, z2_2, c);
         if constexpr (kStages >= 3) y = vok::BiquadStep(y, z1_2, z2_2, z1_3, z2_3, c);

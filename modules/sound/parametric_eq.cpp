@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "foundation/numeric.h"
@@ -62,6 +63,31 @@ constexpr double kSettled = 1e-6;
 
 void Fill(float* out, int32_t count, float value) { std::fill(out, out + count, value); }
 
+// Both channels through one set of coefficients, the left in lane 0 and the right in lane 1 of
+// one two-lane vector: the same operations in the same order as BiquadHistory::step, so the
+// output is the same bit for bit.
+using Double2 = double __attribute__((vector_size(16)));
+
+void StereoStep(float const* inL, float const* inR, float* outL, float* outR, int32_t count,
+                vok::BiquadCoefficients const& c, vok::BiquadHistory& left, vok::BiquadHistory& right) {
+    Double2 const c0 = Double2{} + c.c0, c1 = Double2{} + c.c1, c2 = Double2{} + c.c2;
+    Double2 const c3 = Double2{} + c.c3, c4 = Double2{} + c.c4;
+    Double2 x1 = {left.x1, right.x1}, x2 = {left.x2, right.x2};
+    Double2 y1 = {left.y1, right.y1}, y2 = {left.y2, right.y2};
+    for (int32_t i = 0; i < count; ++i) {
+        Double2 const x = {double(inL[i]), double(inR[i])};
+        Double2 const y = (c0 * x + c1 * x1 + c2 * x2 - c4 * y2) - c3 * y1;
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
+        outL[i] = vok::BiquadSample(y[0]);
+        outR[i] = vok::BiquadSample(y[1]);
+    }
+    left = {x1[0], x2[0], y1[0], y2[0]};
+    right = {x1[1], x2[1], y1[1], y2[1]};
+}
+
 }  // namespace
 
 SemParametricEQ::SemParametricEQ(gmpi::IMpUnknown* host) : MpBase(host) {
@@ -120,18 +146,23 @@ void SemParametricEQ::filter(int32_t bufferOffset, int32_t sampleFrames) {
     vok::BiquadHistory left = left_;
     vok::BiquadHistory right = right_;
     if constexpr (kStreaming) {
+        // The controls the coefficients were last made for: streaming controls that hold their
+        // values cost no new design (NaN never matches, so the first sample designs).
+        float lastGain = std::numeric_limits<float>::quiet_NaN(), lastFrequency = lastGain, lastBandwidth = lastGain;
         for (int32_t i = 0; i < sampleFrames; ++i) {
-            design(gain[i], frequency[i], bandwidth[i]);
+            if (!(gain[i] == lastGain && frequency[i] == lastFrequency && bandwidth[i] == lastBandwidth)) {
+                lastGain = gain[i];
+                lastFrequency = frequency[i];
+                lastBandwidth = bandwidth[i];
+                design(lastGain, lastFrequency, lastBandwidth);
+            }
             if (leftActive_) outL[i] = vok::BiquadSample(left.step(inL[i], coefficients_));
             if (rightActive_) outR[i] = vok::BiquadSample(right.step(inR[i], coefficients_));
         }
     } else {
         vok::BiquadCoefficients const c = coefficients_;
         if (leftActive_ && rightActive_) {
-            for (int32_t i = 0; i < sampleFrames; ++i) {
-                outL[i] = vok::BiquadSample(left.step(inL[i], c));
-                outR[i] = vok::BiquadSample(right.step(inR[i], c));
-            }
+            StereoStep(inL, inR, outL, outR, sampleFrames, c, left, right);
         } else if (leftActive_) {
             for (int32_t i = 0; i < sampleFrames; ++i) outL[i] = vok::BiquadSample(left.step(inL[i], c));
         } else if (rightActive_) {
