@@ -61,18 +61,10 @@ DspHost Host(float rate, int32_t blockSize = 64) {
 }
 
 void Configure(DspHost& host, int32_t type, int32_t extraStages, int32_t scale, float frequency, float resonance) {
-    host.set(kType, type, 0);
-    host.set(kStages, extraStages, 0);
-    host.set(kScale, scale, 0);
-    host.setAudio(kFrequency, frequency, 0);
-    host.setAudio(kResonance, resonance, 0);
+    vokt::ConfigureResonant<Filter>(host, type, extraStages, scale, frequency, resonance);
 }
 
-std::vector<float> ImpulseResponse(DspHost& host) {
-    host.streamAudio(kInput, std::vector<float>{1.0f}, 0);
-    host.run(int64_t(vokt::kResponsePoints));
-    return host.output(kOutput);
-}
+std::vector<float> ImpulseResponse(DspHost& host) { return vokt::ImpulseResponseOf(host, kInput, kOutput); }
 
 class BiquadResponse : public testing::TestWithParam<vokt::ResponseCase> {};
 

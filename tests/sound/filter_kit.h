@@ -82,6 +82,25 @@ inline ResponseError CompareResponse(std::span<float const> impulseResponse, dou
     return error;
 }
 
+// The controls of a filter with stages and resonance (the state-variable and biquad filters
+// lay out their pins alike): type, extra stages, scale, frequency, resonance.
+template <class Part>
+void ConfigureResonant(vok::host::DspHost& host, int32_t type, int32_t extraStages, int32_t scale, float frequency,
+                       float resonance) {
+    host.set(Part::kType, type, 0);
+    host.set(Part::kStages, extraStages, 0);
+    host.set(Part::kScale, scale, 0);
+    host.setAudio(Part::kFrequency, frequency, 0);
+    host.setAudio(Part::kResonance, resonance, 0);
+}
+
+// The response at `output` to an impulse at `input`, over the judge's points.
+inline std::vector<float> ImpulseResponseOf(vok::host::DspHost& host, int32_t input, int32_t output) {
+    host.streamAudio(input, std::vector<float>{1.0f}, 0);
+    host.run(int64_t(kResponsePoints));
+    return host.output(output);
+}
+
 // One part of a transfer-function table: a sample rate and a type (the table is split so that
 // each part runs in a reasonable time, also in sanitizer builds).
 struct ResponseCase {

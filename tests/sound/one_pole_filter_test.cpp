@@ -50,10 +50,9 @@ TEST(OnePoleFilter, MatchesItsTransferFunctionInEveryScale) {
                     float const v = vokt::ControlFor(hz, s.scale);
                     DspHost host = Host(float(rate));
                     Configure(host, type, s.scale, v);
-                    host.streamAudio(kInput, std::vector<float>{1.0f}, 0);
-                    host.run(int64_t(vokt::kResponsePoints));
                     double const c = ReferencePole(v, s.scale, rate);
-                    auto const error = vokt::CompareResponse(host.output(kOutput), rate, 1, [&](double omega) {
+                    std::vector<float> const response = vokt::ImpulseResponseOf(host, kInput, kOutput);
+                    auto const error = vokt::CompareResponse(response, rate, 1, [&](double omega) {
                         std::complex<double> const z1 = std::polar(1.0, -omega);
                         std::complex<double> const low = (1.0 - c) / (1.0 - c * z1);
                         return type == Filter::kLowPass ? low : 1.0 - low;

@@ -36,11 +36,10 @@ void Configure(DspHost& host, int32_t type, int32_t scale, float frequency, floa
 
 // The impulse response of both channels (they must agree); answers the left one.
 std::vector<float> ImpulseResponse(DspHost& host) {
-    host.streamAudio(kLeftInput, std::vector<float>{1.0f}, 0);
     host.streamAudio(kRightInput, std::vector<float>{1.0f}, 0);
-    host.run(int64_t(vokt::kResponsePoints));
-    EXPECT_EQ(host.output(kLeftOutput), host.output(kRightOutput));
-    return host.output(kLeftOutput);
+    std::vector<float> left = vokt::ImpulseResponseOf(host, kLeftInput, kLeftOutput);
+    EXPECT_EQ(left, host.output(kRightOutput));
+    return left;
 }
 
 // |H| in dB at a frequency, read between the bins of a measured magnitude response.
