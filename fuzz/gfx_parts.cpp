@@ -1,7 +1,9 @@
 // Drives every graphics part (kind 2) of the bundle from bytes: pin values of every type (NaN and
-// huge numbers included), layouts from 0 to huge, renders, pointer events anywhere, menus with and
-// without a sink, choices, tooltips, entry-box completions; and reads the bytes as a PNG header.
+// huge numbers, the int limits included), layouts from 0 to huge, renders, pointer events
+// anywhere, menus with and without a sink, choices, tooltips, entry-box completions, timer ticks
+// (the run loop pumped on a manual clock); and reads the bytes as a PNG header.
 // Nothing may crash, trip a sanitizer or hang, and no part may send NaN on a float pin.
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +18,7 @@
 #include "platform/gmpi/gfx_base.h"
 #include "platform/gmpi/png_header.h"
 #include "platform/host/gfx_host.h"
+#include "platform/system/runloop.h"
 
 namespace {
 
@@ -65,8 +68,15 @@ vok::host::Bytes valueFor(int32_t datatype, Bytes& in) {
         }
         case gmpi::MP_ENUM:
         case gmpi::MP_INT32: {
+            static int32_t const kExtremes[] = {std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min(),
+                                                std::numeric_limits<int32_t>::max() - 1, 4096, 4097, 65536,
+                                                1 << 30, -(1 << 30)};
             int32_t v = int32_t(in.byte()) - 8;
-            if (in.byte() & 1) v = int32_t(uint32_t(in.byte()) << 24 | uint32_t(in.byte()) << 16 | in.byte());
+            uint8_t const how = in.byte();
+            if (how & 1)
+                v = int32_t(uint32_t(in.byte()) << 24 | uint32_t(in.byte()) << 16 | in.byte());
+            else if (how & 2)
+                v = kExtremes[in.byte() % (sizeof kExtremes / sizeof kExtremes[0])];
             return vok::host::EncodeValue(v);
         }
         case gmpi::MP_BOOL: return {uint8_t(in.byte() & 1)};
@@ -105,6 +115,10 @@ void checkNoNaN(vok::host::GfxHost& host, gmpi_gui::MpGuiGfxBase* part) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
+    // Timer ticks come only when the run loop is pumped, on a clock that never sleeps.
+    static vok::sys::ManualRunLoopClock clock;
+    static bool const clockInstalled = (vok::sys::SetRunLoopClock(&clock), true);
+    (void)clockInstalled;
     gmpi::PngSizeFromHeader(data, size);
     if (size < 2) return 0;
     auto const& ids = graphicsParts();
@@ -114,8 +128,12 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
     auto* part = dynamic_cast<gmpi_gui::MpGuiGfxBase*>(host.part());
     if (!host.ok() || part == nullptr) std::abort();
     int32_t const pins = part->getPinSlots();
-    for (int step = 0; step < 256 && !in.empty(); ++step) {
-        switch (in.byte() % 13) {
+    // Each input gets two seconds of steps: a list or a menu at the enum-list cap (65536 items) takes
+    // a good part of a second a step under the sanitizers, and a run of such steps finds nothing new
+    // but runs into the timeout.
+    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    for (int step = 0; step < 256 && !in.empty() && std::chrono::steady_clock::now() < deadline; ++step) {
+        switch (in.byte() % 14) {
             case 0:
             case 1: {
                 int32_t pin = int32_t(in.byte() % uint32_t(pins + 1));
@@ -142,6 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
                 host.setCtrl(in.byte() & 1);
                 host.initialize();
                 break;
+            case 13: vok::sys::RunLoop::Current()->RunFor(double(in.byte()) * 5.0); break;
         }
         checkNoNaN(host, part);
     }

@@ -2,6 +2,7 @@
 #include "catalogue/families/families.h"
 #include "modules/sound/lfo.h"
 #include "modules/sound/oscillator.h"
+#include "modules/sound/waveform_generators.h"
 
 namespace vok::catalogue::families {
 
@@ -10,6 +11,8 @@ namespace {
 constexpr Registration kParts[] = {
     Dsp<SemOscillator>(L"VokOscillator"),
     Dsp<SemLFO>(L"VokLFO"),
+    Gui<SemWaveGen>(L"VokWaveGen"),
+    Gui<SemWaveMode>(L"VokWaveMode"),
 };
 
 }  // namespace

@@ -67,6 +67,8 @@ VOK_VEC4_INLINE Float4 equal4(Float4 a, Float4 b) { return {_mm_cmpeq_ps(a.v, b.
 VOK_VEC4_INLINE Float4 notEqual4(Float4 a, Float4 b) { return {_mm_cmpneq_ps(a.v, b.v)}; }
 VOK_VEC4_INLINE Float4 notGreater4(Float4 a, Float4 b) { return {_mm_cmpngt_ps(a.v, b.v)}; }
 VOK_VEC4_INLINE Float4 isNaN4(Float4 a) { return {_mm_cmpunord_ps(a.v, a.v)}; }
+// Whether the top bit of any lane is set: for a mask, whether any lane is true.
+VOK_VEC4_INLINE bool any4(Float4 mask) { return _mm_movemask_ps(mask.v) != 0; }
 
 VOK_VEC4_INLINE Float4 and4(Float4 a, Float4 b) { return {_mm_and_ps(a.v, b.v)}; }
 VOK_VEC4_INLINE Float4 or4(Float4 a, Float4 b) { return {_mm_or_ps(a.v, b.v)}; }
@@ -144,6 +146,10 @@ VOK_VEC4_INLINE Float4 equal4(Float4 a, Float4 b) { return vec4_detail::map(a, b
 VOK_VEC4_INLINE Float4 notEqual4(Float4 a, Float4 b) { return vec4_detail::map(a, b, [](float x, float y) { return vec4_detail::mask(!(x == y)); }); }
 VOK_VEC4_INLINE Float4 notGreater4(Float4 a, Float4 b) { return vec4_detail::map(a, b, [](float x, float y) { return vec4_detail::mask(!(x > y)); }); }
 VOK_VEC4_INLINE Float4 isNaN4(Float4 a) { return vec4_detail::map(a, a, [](float x, float) { return vec4_detail::mask(x != x); }); }
+VOK_VEC4_INLINE bool any4(Float4 mask) {
+    return ((vec4_detail::u(mask.lane[0]) | vec4_detail::u(mask.lane[1]) | vec4_detail::u(mask.lane[2]) |
+             vec4_detail::u(mask.lane[3])) >> 31) != 0;
+}
 
 VOK_VEC4_INLINE Float4 and4(Float4 a, Float4 b) {
     return vec4_detail::map(a, b, [](float x, float y) { return vec4_detail::f(vec4_detail::u(x) & vec4_detail::u(y)); });

@@ -60,4 +60,18 @@ gmpi::ReturnCode ReleaseControl(gmpi_gui::MpGuiGfxBase& control, BoolGuiPin* mou
     return gmpi::MP_OK;
 }
 
+gmpi::ReturnCode ReleasePress(gmpi_gui::MpGuiGfxBase& control, bool& pressed, BoolGuiPin& mouseDown) {
+    if (!control.getCapture()) return gmpi::MP_UNHANDLED;
+    control.releaseCapture();
+    if (pressed) {
+        pressed = false;
+        mouseDown = false;
+    }
+    return gmpi::MP_OK;
+}
+
+bool Contains(GmpiDrawing::Rect const& rect, GmpiDrawing::Point point) {
+    return rect.left <= point.x && point.x < rect.right && rect.top <= point.y && point.y < rect.bottom;
+}
+
 }  // namespace vok::gfx

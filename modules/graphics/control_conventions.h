@@ -49,4 +49,13 @@ gmpi::ReturnCode PressControl(gmpi_gui::MpGuiGfxBase& control, int32_t flags, bo
 // released, mouse down (when the control has one) set false, and 0.
 gmpi::ReturnCode ReleaseControl(gmpi_gui::MpGuiGfxBase& control, BoolGuiPin* mouseDown);
 
+// onPointerUp of a control that sets mouse down only for presses on its active area: -1 unless
+// the pointer is captured; otherwise the capture is released and, after such a press (pressed
+// set), pressed is cleared and mouse down set false; 0.
+gmpi::ReturnCode ReleasePress(gmpi_gui::MpGuiGfxBase& control, bool& pressed, BoolGuiPin& mouseDown);
+
+// The pointer test of the controls: left and top inclusive, right and bottom exclusive (a NaN
+// anywhere is outside).
+bool Contains(GmpiDrawing::Rect const& rect, GmpiDrawing::Point point);
+
 }  // namespace vok::gfx

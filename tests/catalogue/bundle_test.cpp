@@ -52,13 +52,18 @@ TEST(Bundle, DrivesAPartMadeByTheLoadedBundle) {
     EXPECT_EQ(missing.errors().size(), 1u);
 }
 
-TEST(Bundle, ExportsOnlyTheFactoryEntry) {
+// The factory entry, and the formula evaluator's error details once a module uses the evaluator.
+TEST(Bundle, ExportsOnlyTheFactoryEntryAndTheEvaluatorsErrorDetails) {
     VOKT_REQUIRE_TOOL("nm");
     vokt::CommandResult result = vokt::run({"nm", "-D", "--defined-only", VOK_BUNDLE_PATH});
     ASSERT_EQ(result.status, 0);
-    std::vector<std::string> symbols = lines(result.out);
-    ASSERT_EQ(symbols.size(), 1u) << result.out;
-    EXPECT_NE(symbols[0].find(" T MP_GetFactory"), std::string::npos) << symbols[0];
+    std::vector<std::string> names;
+    for (std::string const& line : lines(result.out)) names.push_back(line.substr(line.rfind(' ') + 1));
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> const allowed = {"EE_ERROR", "ERANC", "ERPOS", "ERTOK", "MP_GetFactory"};
+    EXPECT_NE(result.out.find(" T MP_GetFactory\n"), std::string::npos) << result.out;
+    for (std::string const& name : names)
+        EXPECT_TRUE(std::binary_search(allowed.begin(), allowed.end(), name)) << name << " in\n" << result.out;
 }
 
 TEST(Bundle, TheCommandLineHostListsEveryRegistration) {

@@ -9,10 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "modules/graphics/button_control.h"
+#include "modules/graphics/image_background.h"
+#include "modules/graphics/list_control.h"
 #include "modules/graphics/midi_keyboard_display.h"
+#include "modules/graphics/scroll_bar.h"
+#include "modules/graphics/switch_control.h"
 #include "modules/graphics/vector_shapes.h"
 #include "platform/gmpi/drawing.h"
 #include "support/hosts.h"
+#include "skins.h"
 #include "support/renderer.h"
 #include "support/support.h"
 
@@ -93,6 +99,198 @@ TEST(Gallery, VectorShapes) {
         if (state.radius > 0) host.set(SemVectorRectangleXP::kCornerRadius, state.radius);
         host.arrange(120, 80);
         save(host, state.name);
+    }
+}
+
+TEST(Gallery, ListControl) {
+    using enum SemListCtrlXP::Pin;
+    struct State {
+        char const* name;
+        int layout;
+        bool reversed;
+        float scroll;
+        bool enabled;
+        bool wrap;
+        int width, height;
+    };
+    State const states[] = {
+        {"list_vertical", 0, false, 0, true, false, -1, 24},
+        {"list_horizontal", 1, false, 0, true, false, 70, -1},
+        {"list_vertical_grid", 2, false, 0, true, false, 70, 30},
+        {"list_horizontal_grid", 3, false, 0, true, false, 70, 30},
+        {"list_reversed", 0, true, 0, true, false, -1, 24},
+        {"list_scrolled", 0, false, 0.4f, true, false, -1, 24},
+        {"list_disabled", 2, false, 0, false, false, 70, 30},
+        {"list_wrap_off", 2, false, 0, true, false, 70, 44},
+        {"list_wrap_on", 2, false, 0, true, true, 70, 44},
+    };
+    for (State const& state : states) {
+        SCOPED_TRACE(state.name);
+        auto host = vokt::Gfx(L"VokListCtrl1");
+        host.set(kVisible, true);
+        host.set(kEnabled, state.enabled);
+        host.set(kItemList, L"Sine,Triangle,Sawtooth rising slowly,Square,Pulse,Noise,Sample and hold,Off=-1");
+        host.set(kItemChoice, 3);
+        host.set(kItemLayout, state.layout);
+        host.set(kReversed, state.reversed);
+        host.set(kItemWidth, state.width);
+        host.set(kItemHeight, state.height);
+        host.set(kItemSpacing, 3);
+        host.set(kPadding, 6);
+        host.set(kCornerRadius, 4);
+        host.set(kBackgroundColor, L"RGB(30,34,40)");
+        host.set(kDisabledColor, L"ARGB(150,30,34,40)");
+        host.set(kItemColor, L"RGB(70,80,95)");
+        host.set(kSelectedItemColor, L"RGB(220,140,40)");
+        host.set(kTextColor, L"RGB(240,240,240)");
+        host.set(kTextAlignment, 4);
+        host.set(kFontFamily, L"DejaVu Sans");
+        host.set(kFontSize, 11.0f);
+        host.set(kWordWrap, state.wrap);
+        host.set(kScrollPosition, state.scroll);
+        host.arrange(240, 150);
+        save(host, state.name);
+    }
+}
+
+TEST(Gallery, SwitchControl) {
+    using enum SemSwitchCtrlXP::Pin;
+    struct State {
+        char const* name;
+        int style;
+        bool vertical;
+        bool enabled;
+        int choice;
+    };
+    State const states[] = {
+        {"switch_round_row", 0, false, true, 1},  {"switch_square_row", 1, false, true, 2},
+        {"switch_round_column", 0, true, true, 0}, {"switch_square_column", 1, true, true, 3},
+        {"switch_disabled", 0, false, false, 3},
+    };
+    for (State const& state : states) {
+        SCOPED_TRACE(state.name);
+        auto host = vokt::Gfx(L"VokSwitchCtrl1");
+        host.set(kVisible, true);
+        host.set(kEnabled, state.enabled);
+        host.set(kSwitchStyle, state.style);
+        host.set(kVertical, state.vertical);
+        host.set(kPositionCount, 4);
+        host.set(kPositionSize, 16);
+        host.set(kPadding, 3);
+        host.set(kChoice, state.choice);
+        host.set(kTrackColor, L"RGB(50,55,65)");
+        host.set(kFrameColor, L"RGB(150,155,165)");
+        host.set(kIndicatorColor, L"RGB(90,200,120)");
+        host.set(kDisabledColor, L"ARGB(160,120,120,120)");
+        Size const size = host.measure(0, 0);
+        host.arrange(size.width, size.height);
+        save(host, state.name);
+    }
+}
+
+TEST(Gallery, ButtonControl) {
+    using enum SemButtonCtrlXP::Pin;
+    vokt::Skins skins;
+    skins.paint("symbol.png", 16, 16, [](Graphics& g) {
+        g.FillPolygon(std::vector<Point>{{2, 1}, {15, 8}, {2, 15}}, g.CreateSolidColorBrush(Color(1, 1, 1)));
+    });
+    for (int alignment = 0; alignment <= 8; ++alignment) {
+        SCOPED_TRACE(alignment);
+        auto host = vokt::Gfx(L"VokButtonCtrl1", {.resolver = skins.resolver()});
+        host.set(kVisible, true);
+        host.set(kEnabled, true);
+        host.set(kPadding, 4);
+        host.set(kCornerRadius, 6);
+        host.set(kBackgroundColor, L"RGB(30,34,40)");
+        host.set(kOffColor, L"RGB(70,80,95)");
+        host.set(kOnColor, L"RGB(40,120,200)");
+        host.set(kValue, alignment % 2 == 0 ? 1.0f : 0.0f);
+        host.set(kCaption, L"Play");
+        host.set(kTextColor, L"RGB(240,240,240)");
+        host.set(kTextAlignment, alignment);
+        host.set(kFontFamily, L"DejaVu Sans");
+        host.set(kFontSize, 12.0f);
+        host.set(kSymbolImage, L"symbol.png");
+        host.set(kImageAlignment, alignment);
+        host.arrange(120, 60);
+        save(host, "button_image_" + std::to_string(alignment));
+        if (alignment == 4) {
+            host.set(kDisabledColor, L"ARGB(150,30,34,40)");
+            host.set(kEnabled, false);
+            save(host, "button_disabled");
+        }
+    }
+}
+
+TEST(Gallery, ScrollBar) {
+    using enum SemScrollCtrlXP::Pin;
+    struct State {
+        char const* name;
+        bool vertical;
+        float pressAt;  // along the bar; below 0: no press
+    };
+    State const states[] = {
+        {"scroll_bar_vertical", true, -1},
+        {"scroll_bar_vertical_thumb_pressed", true, 30},
+        {"scroll_bar_horizontal", false, -1},
+        {"scroll_bar_horizontal_button_pressed", false, 190},
+    };
+    for (State const& state : states) {
+        SCOPED_TRACE(state.name);
+        auto host = vokt::Gfx(L"VokScrollCtrl1");
+        host.set(kVisible, true);
+        host.set(kEnabled, true);
+        host.set(kVertical, state.vertical);
+        host.set(kShowThumb, true);
+        host.set(kShowButtons, true);
+        host.set(kButtonSize, 18);
+        host.set(kSpacing, 2);
+        host.set(kPadding, 1);
+        host.set(kContentExtent, 1000);
+        host.set(kPageExtent, 200);
+        host.set(kScrollPosition, 0.3f);
+        host.set(kBackgroundColor, L"RGB(30,34,40)");
+        host.set(kTrackColor, L"RGB(50,55,65)");
+        host.set(kThumbColor, L"RGB(120,130,145)");
+        host.set(kPressedThumbColor, L"RGB(220,140,40)");
+        host.set(kThumbCornerRadius, 4);
+        host.set(kButtonColor, L"RGB(70,80,95)");
+        host.set(kPressedButtonColor, L"RGB(220,140,40)");
+        host.set(kArrowColor, L"RGB(240,240,240)");
+        host.set(kButtonCornerRadius, 3);
+        if (state.vertical)
+            host.arrange(20, 200);
+        else
+            host.arrange(200, 20);
+        host.render();
+        if (state.pressAt >= 0) {
+            float const along = state.pressAt;
+            if (state.vertical)
+                host.press(10, along + 40);
+            else
+                host.press(along, 10);
+        }
+        save(host, state.name);
+        if (host.captured()) host.release(0, 0);
+    }
+}
+
+TEST(Gallery, ImageBackground) {
+    using enum SemImageBackgroundXP::Pin;
+    vokt::Skins skins;
+    skins.paint("panel.png", 120, 40, [](Graphics& g) {
+        g.FillRoundedRectangle(RoundedRect(Rect(0, 0, 120, 40), 8, 8), g.CreateSolidColorBrush(Color(0.05f, 0.2f, 0.5f)));
+        g.FillEllipse(Ellipse(Point(20, 20), 12, 12), g.CreateSolidColorBrush(Color(1, 0.6f, 0.1f)));
+    });
+    for (char const* name : {"image_background", "image_background_half", "image_background_placeholder"}) {
+        SCOPED_TRACE(name);
+        auto host = vokt::Gfx(L"VokImageBackground1", {.resolver = skins.resolver()});
+        host.set(kVisible, true);
+        host.set(kImageOpacity, std::string(name) == "image_background_half" ? 5.0f : 10.0f);
+        if (std::string(name) != "image_background_placeholder") host.set(kImageFile, L"panel.png");
+        Size const size = host.measure(0, 0);
+        host.arrange(size.width, size.height);
+        save(host, name);
     }
 }
 
