@@ -31,7 +31,7 @@ inline float DistortAmount(float a) { return SafeClamp(NanToZero(a), -1e6f, 1e6f
 // One output sample: shaped x 0.5 a + x (1 - a), then + 1e-18 - 1e-18 (values too small to
 // survive the addition become 0).
 inline float DistortSample(float x, float a) {
-    float const y = DistortShape(x) * 0.5f * a + x * (1.0f - a);
+    float const y = DistortShape(x) * (0.5f * a) + x * (1.0f - a);  // 0.5 a is exact
     return (y + 1e-18f) - 1e-18f;
 }
 

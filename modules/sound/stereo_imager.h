@@ -22,6 +22,22 @@ float ImagerCoefficient(float split, float sampleRate);
 // The cross factor 1 - width (width NaN as 0, held to +-1e6).
 float ImagerCross(float width);
 
+// The one-pole low-pass y[n] = c y[n-1] + (1 - c) x[n], run four samples ahead:
+// y[n] = c^4 y[n-4] + (1 - c)(x[n] + c x[n-1] + c^2 x[n-2] + c^3 x[n-3]). Every sample takes this
+// same sum in the same order, four at a time or one at a time, so spans of any length give the
+// same values; the four-sample recursion lets four samples run side by side.
+struct LookAheadPole {
+    float c = 0.0f, c2 = 0.0f, c3 = 0.0f, c4 = 0.0f, b = 1.0f;
+    static LookAheadPole For(float c);
+};
+// A channel's memory: the last four outputs and the last three inputs, oldest first.
+struct LookAheadState {
+    float y[4] = {};
+    float x[3] = {};
+};
+// Runs the low-pass over n inputs into low[0 .. n).
+void RunLookAheadPole(LookAheadPole const& pole, LookAheadState& state, float const* in, float* low, int32_t n);
+
 }  // namespace vok
 
 class SemImager : public vok::Effect<SemImager> {
@@ -69,8 +85,8 @@ private:
     float lowCross_ = 0.0f;   // kL
     float highCross_ = 0.0f;  // kH
     float gain_ = 1.0f;
-    float c_ = 0.0f;
-    float lowL_ = 0.0f;  // the low-pass states
-    float lowR_ = 0.0f;
+    vok::LookAheadPole pole_;
+    vok::LookAheadState lowL_;  // the low-pass states
+    vok::LookAheadState lowR_;
     vok::HeldConversion<float> levelHeld_;  // the full routine's conversion
 };
