@@ -41,7 +41,14 @@ bool ResolveListFolder(gmpi::IMpUserInterfaceHost* host, String const& folderTex
         directory = directory.GetParentDirectory();
         text = CutToParentText(text);
     }
-    if (!folder.absolute) folder.relativeText = text;
+    if (!folder.absolute) {
+        // Without trailing "/", as in every path: "samples/" writes samples/kick.wav, the same
+        // text "samples" writes, so a selection survives the folder text gaining or losing one.
+        String const& cut = text;
+        int end = cut.GetLength();
+        while (end > 0 && cut[end - 1] == '/') --end;
+        folder.relativeText = cut.Substring(0, end);
+    }
     if (!directory.Exists() || !directory.IsDirectory()) return false;
     folder.directory = directory;
     return true;

@@ -10,7 +10,7 @@
 //
 // The folder text is resolved through the host (a buffer of kResolveChars characters); a folder
 // text naming a file lists that file's folder. With a relative folder text ChosenPath is written
-// relative too (folder text, "/", name). The file list matches a ChosenPath against each entry's
+// relative too (folder text without trailing "/", then "/" and the name). The file list matches a ChosenPath against each entry's
 // full path and against that relative form; the directory list resolves it through the host
 // first. Entries come in the folder's own order. A name holding a "," cannot be one item of the
 // list text and is left out, as are the names the folder listing leaves out (see
