@@ -27,24 +27,31 @@ std::optional<String> Resolve(gmpi::IMpUserInterfaceHost* host, String const& na
 
 }  // namespace
 
-bool ResolveListFolder(gmpi::IMpUserInterfaceHost* host, String const& folderText, ListFolder& folder) {
-    folder.absolute = File::IsAbsolutePath(folderText);
-    folder.relativeText = String();
+String ListFolder::ChosenText(File const& entry, String const& name) const {
+    if (absolute) return entry.GetFullPath();
+    if (relativeText.IsEmpty()) return name;
+    return relativeText + '/' + name;
+}
+
+bool ResolveListFolder(gmpi::IMpUserInterfaceHost* host, std::wstring const& folderText, ListFolder& folder) {
+    folder = ListFolder();
+    std::optional<String> text = WholePinText(folderText);
+    if (!text) return false;
+    folder.absolute = File::IsAbsolutePath(*text);
     bool resolved = false;
-    std::optional<String> full = Resolve(host, folderText, resolved);
+    std::optional<String> full = Resolve(host, *text, resolved);
     if (!resolved || !full) return false;
 
     File directory(*full);
-    String text = folderText;
     if (!directory.IsDirectory()) {
         // A folder text naming a file stands for that file's folder.
         directory = directory.GetParentDirectory();
-        text = CutToParentText(text);
+        *text = CutToParentText(*text);
     }
     if (!folder.absolute) {
         // Without trailing "/", as in every path: "samples/" writes samples/kick.wav, the same
         // text "samples" writes, so a selection survives the folder text gaining or losing one.
-        String const& cut = text;
+        String const& cut = *text;
         int end = cut.GetLength();
         while (end > 0 && cut[end - 1] == '/') --end;
         folder.relativeText = cut.Substring(0, end);
@@ -102,19 +109,14 @@ void SemFileList::onUpdateList() {
     if (folderPin.empty()) return;  // Choice and ChosenPath stay
 
     vok::BusyScope busy(busy_);
-    std::optional<vok::String> folderText = vok::WholePinText(folderPin);
-    vok::ListFolder folder;
-    bool const found = folderText && vok::ResolveListFolder(getHost(), *folderText, folder);
-    folderAbsolute_ = folder.absolute;
-    relativeFolder_ = folder.relativeText;
-    if (!found) {
+    if (!vok::ResolveListFolder(getHost(), folderPin, folder_)) {
         Choice = -1;
         return;
     }
 
     std::optional<vok::String> const chosen = vok::WholePinText(ChosenPath.getValue());
     vok::File::List files;
-    folder.directory.Find(files, vok::File::kFindFiles | vok::File::kFindIgnoreHidden, false, "*");
+    folder_.directory.Find(files, vok::File::kFindFiles | vok::File::kFindIgnoreHidden, false, "*");
     bool const withExtension = WithExtension;
     std::wstring list;
     for (int i = 0; i < files.GetCount(); ++i) {
@@ -138,10 +140,7 @@ void SemFileList::onUpdateList() {
 }
 
 vok::String SemFileList::chosenTextOf(vok::File const& file) const {
-    if (folderAbsolute_) return file.GetFullPath();
-    vok::String const name = file.GetFileName(true);
-    if (relativeFolder_.IsEmpty()) return name;
-    return relativeFolder_ + '/' + name;
+    return folder_.ChosenText(file, vok::EntryName(file));
 }
 
 void SemFileList::setChosenFilePath(vok::File const* file) {
@@ -198,12 +197,7 @@ void SemDirectoryList::onUpdateList() {
     if (pathPin.empty()) return;  // Choice and ChosenPath stay
 
     vok::BusyScope busy(busy_);
-    std::optional<vok::String> pathText = vok::WholePinText(pathPin);
-    vok::ListFolder folder;
-    bool const found = pathText && vok::ResolveListFolder(getHost(), *pathText, folder);
-    folderAbsolute_ = folder.absolute;
-    relativeFolder_ = folder.relativeText;
-    if (!found) {
+    if (!vok::ResolveListFolder(getHost(), pathPin, folder_)) {
         fail();
         return;
     }
@@ -212,7 +206,7 @@ void SemDirectoryList::onUpdateList() {
     if (chosen) chosen = vok::File(*chosen).GetFullPath();
 
     vok::File::List dirs;
-    folder.directory.Find(dirs, vok::File::kFindDirectories | vok::File::kFindIgnoreHidden, false, "*");
+    folder_.directory.Find(dirs, vok::File::kFindDirectories | vok::File::kFindIgnoreHidden, false, "*");
     for (int i = 0; i < dirs.GetCount(); ++i)
         if (vok::IsListableName(vok::EntryName(*dirs.Get(i)))) entries_.Add(new vok::File(*dirs.Get(i)));
 
@@ -234,16 +228,7 @@ void SemDirectoryList::onUpdateList() {
 }
 
 void SemDirectoryList::setChosenDirPath(vok::File const* dir) {
-    if (dir == nullptr) return;
-    vok::String text;
-    if (folderAbsolute_) {
-        text = dir->GetFullPath();
-    } else if (relativeFolder_.IsEmpty()) {
-        text = vok::EntryName(*dir);
-    } else {
-        text = relativeFolder_ + '/' + vok::EntryName(*dir);
-    }
-    ChosenPath = vok::PinTextOf(text);
+    if (dir != nullptr) ChosenPath = vok::PinTextOf(folder_.ChosenText(*dir, vok::EntryName(*dir)));
 }
 
 void SemDirectoryList::onChoiceChanged() {

@@ -36,16 +36,20 @@ namespace vok {
 // Room for a resolved folder name, terminator included.
 inline constexpr int32_t kResolveChars = 260;
 
-// The folder both lists search, from the folder text. Answers false where the list fails (no host,
-// a text not held whole, a name the host cannot resolve or that does not fit, a folder that does
-// not exist); otherwise the directory to search and the relative folder text for ChosenPath
-// ("" for an absolute folder text).
+// The folder both lists search, from the folder pin's text.
 struct ListFolder {
     File directory;
-    bool absolute = false;
-    String relativeText;
+    bool absolute = false;  // the folder text is an absolute path
+    String relativeText;    // a relative folder text, cut to its folder, without trailing "/"
+
+    // The text ChosenPath gets for a listed entry of this name: its full path for an absolute
+    // folder text, else the relative folder text, "/" and the name (the name alone when empty).
+    String ChosenText(File const& entry, String const& name) const;
 };
-bool ResolveListFolder(gmpi::IMpUserInterfaceHost* host, String const& folderText, ListFolder& folder);
+// Resolves the folder text through the host. Answers false where the list fails (no host, a text
+// not held whole, a name the host cannot resolve or that does not fit, a folder that does not
+// exist); the flag and the relative text are set either way.
+bool ResolveListFolder(gmpi::IMpUserInterfaceHost* host, std::wstring const& folderText, ListFolder& folder);
 
 // A name as the host resolves it (the buffer starts empty and is used whatever the answer, so a
 // name the host leaves alone gives ""); nullopt when the name or the result is not held whole.
@@ -65,8 +69,6 @@ public:
     void onChosenDirPathChanged();
 
 private:
-    // The text ChosenPath gets for an entry: its full path, or with a relative folder the
-    // relative form.
     vok::String chosenTextOf(vok::File const& file) const;
     void setChosenFilePath(vok::File const* file);
     // The first entry that ChosenPath's text names (full path or relative form), or -1.
@@ -82,9 +84,8 @@ private:
     vok::File::List entries_;
     vok::StrArray filters_;
     int32_t filterCount_ = 0;  // filters given, those not held whole included (they match nothing)
+    vok::ListFolder folder_;
     bool busy_ = false;
-    bool folderAbsolute_ = false;
-    vok::String relativeFolder_;
 };
 
 class SemDirectoryList : public MpGuiBase {
@@ -107,7 +108,6 @@ private:
     TextGuiPin ChosenPath;
 
     vok::File::List entries_;
+    vok::ListFolder folder_;
     bool busy_ = false;
-    bool folderAbsolute_ = false;
-    vok::String relativeFolder_;
 };
