@@ -108,7 +108,7 @@ void SemFileList::onUpdateList() {
     ListText = std::wstring();
     if (folderPin.empty()) return;  // Choice and ChosenPath stay
 
-    vok::BusyScope busy(busy_);
+    vok::OwnWriteScope busy(busy_);
     if (!vok::ResolveListFolder(getHost(), folderPin, folder_)) {
         Choice = -1;
         return;
@@ -158,14 +158,14 @@ int32_t SemFileList::indexOfChosen(std::optional<vok::String> const& chosen) con
 
 void SemFileList::onChoiceChanged() {
     if (busy_) return;
-    vok::BusyScope busy(busy_);
+    vok::OwnWriteScope busy(busy_);
     int32_t const choice = Choice;
     if (choice >= 0 && choice < entries_.GetCount()) setChosenFilePath(entries_.Get(choice));
 }
 
 void SemFileList::onChosenDirPathChanged() {
     if (busy_) return;
-    vok::BusyScope busy(busy_);
+    vok::OwnWriteScope busy(busy_);
     std::wstring const& text = ChosenPath;
     if (text.empty()) {
         Choice = 0;
@@ -196,7 +196,7 @@ void SemDirectoryList::onUpdateList() {
     ListText = std::wstring();
     if (pathPin.empty()) return;  // Choice and ChosenPath stay
 
-    vok::BusyScope busy(busy_);
+    vok::OwnWriteScope busy(busy_);
     if (!vok::ResolveListFolder(getHost(), pathPin, folder_)) {
         fail();
         return;
@@ -233,14 +233,14 @@ void SemDirectoryList::setChosenDirPath(vok::File const* dir) {
 
 void SemDirectoryList::onChoiceChanged() {
     if (busy_) return;
-    vok::BusyScope busy(busy_);
+    vok::OwnWriteScope busy(busy_);
     int32_t const choice = Choice;
     if (choice >= 0 && choice < entries_.GetCount()) setChosenDirPath(entries_.Get(choice));
 }
 
 void SemDirectoryList::onChosenDirPathChanged() {
     if (busy_) return;
-    vok::BusyScope busy(busy_);
+    vok::OwnWriteScope busy(busy_);
     std::wstring const& text = ChosenPath;
     if (text.empty()) {
         Choice = 0;
