@@ -256,6 +256,10 @@ TEST(FileList, UnreadableAndLoopingEntries) {
     ASSERT_EQ(symlink("loop", fixture.at("nested/loop").c_str()), 0);
     ASSERT_EQ(symlink("..", fixture.at("nested/up").c_str()), 0);
     ASSERT_EQ(chmod(locked.c_str(), 0), 0);
+    struct Unlock {
+        std::string path;
+        ~Unlock() { chmod(path.c_str(), 0755); }  // so that the fixture can be removed
+    } unlock{locked};
     {
         auto host = vokt::Gui(L"VokFileList");
         host.set(FL::kFolder, PinText(locked));
@@ -270,7 +274,6 @@ TEST(FileList, UnreadableAndLoopingEntries) {
         host.set(DL::kPath, PinText(fixture.at("nested")));
         EXPECT_EQ(ItemSet(host.value<std::wstring>(DL::kListText)), (std::multiset<std::string>{"inner", "locked", "up"}));
     }
-    chmod(locked.c_str(), 0755);
 }
 
 TEST(DirectoryList, ListsWhatFindListsAndEachIndexNamesItsEntry) {
