@@ -356,20 +356,25 @@ TEST(AnalyzerCapture, VoiceActiveZeroEndsTheVoiceOnlyInPolyphonicUse) {
 }
 
 TEST(AnalyzerCapture, NothingIsCapturedBeforeTheModesFirstValue) {
-    auto host = vokt::Dsp(kAnalyzer, {.sampleRate = float(kHz), .blockSize = kBlock});
-    host.streamAudio(kInput1, Sine441, 0);
-    host.run(10000);
-    EXPECT_TRUE(Results(host).empty());
-    EXPECT_EQ(host.module<SemAnalyzerXP>()->typeIndex(), -1);
+    auto host = vokt::Dsp(kAnalyzer, kOptions);
     // The open's empty blob is logged outside any block.
     auto const sends = host.sends(kCaptureBlob);
-    ASSERT_FALSE(sends.empty());
+    ASSERT_EQ(sends.size(), 1u);
     EXPECT_EQ(sends[0].block, -1);
     EXPECT_TRUE(sends[0].bytes.empty());
-    host.set(kMode, 1, 10000);
-    host.run(2000);
+    // Samples before any type is engaged (a host that sends no first value): nothing happens.
+    auto* part = host.module<SemAnalyzerXP>();
+    EXPECT_EQ(part->typeIndex(), -1);
+    part->subProcess(0, kBlock);
+    part->subProcessWaveform(0, kBlock);
+    EXPECT_EQ(part->collected(), 0);
+    EXPECT_EQ(host.sends(kCaptureBlob).size(), 1u);
+    // The host's first value of the mode, 0, engages the scope with the first block.
+    host.streamAudio(kInput1, Sine441, 0);
+    host.run(256);
+    EXPECT_EQ(part->typeIndex(), 0);
     ASSERT_EQ(Results(host).size(), 1u);
-    EXPECT_EQ(Results(host)[0].time, (10000 + 1023) / kBlock * kBlock);  // the block of its last sample
+    EXPECT_EQ(Results(host)[0].time, 192);
 }
 
 }  // namespace

@@ -167,15 +167,16 @@ TEST(AnalyzerSpectrum, AFlatPowerGivesEachBandItsWidth) {
             SCOPED_TRACE(j);
             if (edges[size_t(j)].z >= 511.99) continue;
             double const width = 10.0 * std::exp2(double(e)) * (std::exp2(1.0 / 96) - std::exp2(-1.0 / 96)) * 1024 / rate;
-            // Relative 1e-5, and the single-precision rounding of the two edges themselves.
-            double const rounding = 2.0 * FLT_EPSILON * edges[size_t(j)].z;
+            // Relative 1e-5, and the single-precision rounding of the two edges themselves (each
+            // comes from four float operations: a few units in the last place of z).
+            double const rounding = 8.0 * FLT_EPSILON * edges[size_t(j)].z;
             EXPECT_NEAR(bands[size_t(j)], c * width, c * (1e-5 * width + rounding));
         }
     }
 }
 
 TEST(AnalyzerSpectrum, ASingleBinReachesOnlyTheBandsWithinOneBinOfIt) {
-    for (int k : {1, 7, 23, 100, 400, 511}) {
+    for (int k : {1, 7, 23, 100, 400, 460}) {  // the last band ends near bin 470 at 44.1 kHz
         SCOPED_TRACE(k);
         std::vector<float> x(kSpectrumSize, 0.0f);
         x[size_t(k)] = 1.0f;
