@@ -12,6 +12,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/gmpi/factory.h"
@@ -105,6 +106,18 @@ vok::host::Bytes valueFor(int32_t datatype, Bytes& in) {
                 blob.resize(128, in.byte() & 1);
             else if (how & 2)
                 blob = analyzerBlock(blob, uint8_t(how >> 2));
+            // A chunk that starts with '#' becomes a curve, waveform or wave-shape blob of the bytes
+            // after its second (any floats, at times a count one beyond them), for the editors' tables.
+            if (blob.size() >= 2 && blob[0] == '#') {
+                static char const kTags[][5] = {"CRVE", "WAVE", "WSHP"};
+                char const* tag = kTags[blob[1] % 3];
+                uint32_t const count = uint32_t(blob.size() - 2) / 4 + (blob[1] >= 128 ? 1u : 0u);
+                std::vector<unsigned char> framed(tag, tag + 4);
+                for (uint32_t word : {8u, count})
+                    for (int k = 0; k < 4; ++k) framed.push_back(uint8_t(word >> (8 * k)));
+                framed.insert(framed.end(), blob.begin() + 2, blob.end());
+                blob = std::move(framed);
+            }
             return blob;
         }
         default: return in.chunk(8);
