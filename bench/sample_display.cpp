@@ -1,12 +1,14 @@
 // The sample display's file summary, ours against libsndfile on the same file:
 //
-//   Summary/ours/stereo16       a 10-minute stereo 16-bit 44.1 kHz WAV summarised by the display's
+//   Summary/ours/<clock>        a 10-minute stereo 16-bit 44.1 kHz WAV summarised by the display's
 //                               worker thread: the time from OnStartSummary to OnEndSummary.
-//   Summary/libsndfile/stereo16 the same file read with sf_readf_float in blocks of 2048 frames,
+//   Summary/libsndfile/<clock>  the same file read with sf_readf_float in blocks of 2048 frames,
 //                               each block split per channel and reduced by the same minimum and
 //                               maximum loop, groups of 2048 frames (what the worker uses for a
 //                               file this long); from after sf_open to before sf_close.
-// Items are frames. After the run, the time ratio ours / peer is printed (below 1: ours is faster).
+// Clocks: wall (steady clock) and cpu (the working thread's own CPU time, which a machine shared
+// with other work disturbs far less). Items are frames. After the run, the time ratio ours / peer
+// is printed (below 1: ours is faster).
 #include "modules/graphics/sample_summary.h"
 
 #include "peer_ratio.h"
@@ -21,6 +23,7 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -30,7 +33,13 @@ constexpr int kChannels = 2;
 constexpr sf_count_t kFrames = 600LL * kRate;
 constexpr int kBlock = 2048;
 
-using Clock = std::chrono::steady_clock;
+// Seconds on the steady clock, or of the calling thread's CPU time.
+double Now(bool cpu) {
+    if (!cpu) return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
 
 std::string const& File() {
     static std::string const path = [] {
@@ -64,13 +73,14 @@ std::string const& File() {
 // Notes when the run starts and ends.
 class Timer final : public vok::gfx::ThreadCallback {
 public:
-    void OnStartSummary() override { start_ = Clock::now(); }
+    explicit Timer(bool cpu) : cpu_(cpu) {}
+    void OnStartSummary() override { start_ = Now(cpu_); }
     void OnSummary(int channels, vok::Buffer<float> const* buffers) override {
         points_ = channels > 0 ? buffers[0].Size() : 0;
     }
     void OnEndSummary() override {
         std::lock_guard lock(m_);
-        end_ = Clock::now();
+        end_ = Now(cpu_);
         done_ = true;
         cv_.notify_all();
     }
@@ -78,21 +88,22 @@ public:
         std::unique_lock lock(m_);
         cv_.wait(lock, [&] { return done_; });
         done_ = false;
-        return std::chrono::duration<double>(end_ - start_).count();
+        return end_ - start_;
     }
     int points() const { return points_; }
 
 private:
     std::mutex m_;
     std::condition_variable cv_;
+    bool const cpu_;
     bool done_ = false;
-    Clock::time_point start_;
-    Clock::time_point end_;
+    double start_ = 0;
+    double end_ = 0;
     int points_ = 0;
 };
 
-void SummaryOurs(benchmark::State& state) {
-    Timer timer;
+void SummaryOurs(benchmark::State& state, bool cpu) {
+    Timer timer(cpu);
     vok::gfx::FileProcessThread thread(&timer);
     vok::File const file(File().c_str());
     for (auto _ : state) {
@@ -103,7 +114,7 @@ void SummaryOurs(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kFrames);
 }
 
-void SummarySndfile(benchmark::State& state) {
+void SummarySndfile(benchmark::State& state, bool cpu) {
     std::vector<float> interleaved(size_t(kBlock) * kChannels);
     std::vector<std::vector<float>> channel(kChannels, std::vector<float>(kBlock));
     std::vector<std::vector<float>> points(2 * kChannels);
@@ -114,7 +125,7 @@ void SummarySndfile(benchmark::State& state) {
             state.SkipWithError("cannot open");
             return;
         }
-        auto const start = Clock::now();
+        double const start = Now(cpu);
         for (auto& p : points) {
             p.clear();
             p.reserve(size_t(info.frames / kBlock));
@@ -130,7 +141,7 @@ void SummarySndfile(benchmark::State& state) {
                     points[size_t(2 * c + 1)].push_back(hi);
                 }
         }
-        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        state.SetIterationTime(Now(cpu) - start);
         sf_close(file);
     }
     if (points[0].size() != size_t(kFrames / kBlock)) state.SkipWithError("wrong point count");
@@ -142,10 +153,15 @@ void SummarySndfile(benchmark::State& state) {
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     File();
-    benchmark::RegisterBenchmark("Summary/ours/stereo16", SummaryOurs)->Unit(benchmark::kMillisecond)->UseManualTime();
-    benchmark::RegisterBenchmark("Summary/libsndfile/stereo16", SummarySndfile)
-        ->Unit(benchmark::kMillisecond)
-        ->UseManualTime();
+    for (bool cpu : {false, true}) {
+        std::string const clock = cpu ? "cpu" : "wall";
+        benchmark::RegisterBenchmark(("Summary/ours/" + clock).c_str(), SummaryOurs, cpu)
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime();
+        benchmark::RegisterBenchmark(("Summary/libsndfile/" + clock).c_str(), SummarySndfile, cpu)
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime();
+    }
     benchpeer::RatioReporter reporter({"libsndfile"});
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
