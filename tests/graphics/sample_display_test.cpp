@@ -564,7 +564,7 @@ TEST(SampleDisplayGallery, StereoSweepUnderTheOverlay) {
     VOKT_REQUIRE_TOOL("sox");
     vokt::TempDir dir;
     std::string const path = vokt::SoxFile(dir, "sweep.wav", 8000, 2, {"-b", "16"},
-                                           {"8", "sine", "20-3000", "sine", "3000-20", "vol", "0.8"});
+                                           {"8", "sine", "20-3000", "sine", "3000-20", "vol", "0.8", "fade", "t", "3", "8", "4"});
     ASSERT_FALSE(path.empty());
     auto display = vokt::Gfx(kDisplay);
     display.set(Display::kBackground, L"RGB(24,28,36)");
