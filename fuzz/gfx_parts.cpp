@@ -92,9 +92,11 @@ vok::host::Bytes valueFor(int32_t datatype, Bytes& in) {
         case gmpi::MP_BOOL: return {uint8_t(in.byte() & 1)};
         case gmpi::MP_STRING: {
             static wchar_t const* const kTexts[] = {L"", L"RGB(255,0,0)", L"0xFF00FF00", L"ARGB(128,1,2,3)", L"x",
-                                                    L"range 0,2000000000", L"A,B=5,C", L"\u00e9\u266b", L"16777215"};
+                                                    L"range 0,2000000000", L"A,B=5,C", L"\u00e9\u266b", L"16777215",
+                                                    // file names that name no file
+                                                    L"/no/such/take.wav", L"take.aiff", L"~/missing.wav"};
             uint8_t pick = in.byte();
-            if (pick < 180) return vok::host::EncodeValue(std::wstring(kTexts[pick % 9]));
+            if (pick < 180) return vok::host::EncodeValue(std::wstring(kTexts[pick % (sizeof kTexts / sizeof kTexts[0])]));
             auto raw = in.chunk(64);
             raw.resize(raw.size() / 4 * 4);
             return raw;
