@@ -189,11 +189,11 @@ TEST_F(ArrayFileModule, FileNamesGoThroughTheHostsResolution) {
 TEST_F(ArrayFileModule, HostileFilesEndCleanly) {
     std::string const good =
         "<arraylist id=\"\"><array count=\"2147483647\" datatype=\"int\"><item value=\"1\"/><item value=\"2\"/>"
-        "<item value=\"3\"/></array><array datatype=\"blob\"><item value=\"@@@ junk ===\"/></array><extra datatype=\"int\" value=\"4\"/></arraylist>";
+        "<item value=\"3\"/></array><array datatype=\"blob\"><item value=\"@@@ *** ===\"/></array><extra datatype=\"int\" value=\"4\"/></arraylist>";
     std::string const bomb =
-        "<!DOCTYPE a [<!ENTITY a \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">"
-        "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
-        "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\"><!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">]>"
+        "<!DOCTYPE a [\n<!ENTITY a \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">\n"
+        "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">\n<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">\n"
+        "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">\n<!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">\n]>"
         "<arraylist id=\"\"><extra datatype=\"string\" value=\"&e;&e;&e;&e;&e;&e;&e;&e;\"/></arraylist>";
     ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
     ASSERT_EQ(mkdir((dir / "folder").c_str(), 0700), 0);
@@ -257,6 +257,7 @@ TEST_F(ArrayFileModule, AFailedSaveKeepsTheOldFileWhole) {
         LogCapture childLog;
         auto host = FileModule();
         host.initialize();
+        host.set(File::kSelection, -1);
         host.set(File::kPinCount, ArrayOf<float>(std::vector<float>(5000, 0.25f)));
         dialogs.QueueSave(path);
         host.set(File::kCommand, int(File::kSave));
@@ -280,6 +281,7 @@ TEST_F(ArrayFileModule, SavingKeepsPermissionBitsAndLinks) {
     ASSERT_EQ(symlink("target.xml", link.c_str()), 0);
     auto host = FileModule();
     host.initialize();
+    host.set(File::kSelection, -1);
     host.set(File::kPinCount, ArrayOf<int>({1}));
     dialogs.QueueSave(link);
     host.set(File::kCommand, int(File::kSave));
@@ -335,6 +337,7 @@ TEST_F(ArrayFileModule, CopyAndPasteShareOneFilePerId) {
     for (bool echo : arrayt::kEchoModes) {
         auto copier = ClipboardModule(echo);
         copier.initialize();
+        copier.set(Clipboard::kSelection, -1);
         SetBlobs(copier, Clipboard::kPinCount, blobs);
         copier.set(Clipboard::kCommand, int(Clipboard::kCopy));
         EXPECT_EQ(copier.value<int>(Clipboard::kCommand), -1);
@@ -358,6 +361,7 @@ TEST_F(ArrayFileModule, CopyAndPasteShareOneFilePerId) {
     auto named = ClipboardModule();
     named.initialize();
     named.set(Clipboard::kId, std::wstring(L"Bank 1"));
+    named.set(Clipboard::kSelection, -1);
     named.set(Clipboard::kPinCount, ArrayOf<int>({1}));
     named.set(Clipboard::kCommand, int(Clipboard::kCopy));
     named.set(Clipboard::kPinCount, ArrayOf<int>({2}));
