@@ -98,6 +98,7 @@ TEST_F(ArrayDocument, PythonReadsEveryKindOfElementInPinOrder) {
         BlobValue::CreateBlob(1.5f),
         BlobValue::CreateBlob(false),
         ArrayOf<int>({-12, 0}),
+        BlobValue::CreateBlob(Bytes(3)),
     };
     std::string const path = saveDocument(blobs, L"mix", -1, "mix.xml");
     EXPECT_EQ(PythonView(path),
@@ -123,7 +124,8 @@ TEST_F(ArrayDocument, PythonReadsEveryKindOfElementInPinOrder) {
               "  extra datatype=bool value=false\n"
               "  array count=2 datatype=int\n"
               "    item value=-12\n"
-              "    item value=0\n");
+              "    item value=0\n"
+              "  extra datatype=blob value=CzBV \n");  // the line feed read as a blank
 }
 
 TEST_F(ArrayDocument, SelectionsWriteOneItemPerArrayAndEveryExtra) {
