@@ -50,6 +50,15 @@ private:
     size_t at_ = 0;
 };
 
+// A blob of one of the analyser display's block sizes (1610, 4106, 4234, 16394 bytes): the bytes
+// repeated, so that its values are whatever the input holds.
+std::vector<unsigned char> analyzerBlock(std::vector<unsigned char> const& bytes, uint8_t pick) {
+    static size_t const kSizes[] = {1610, 4106, 4234, 16394};
+    std::vector<unsigned char> block(kSizes[pick % 4], 0);
+    for (size_t i = 0; !bytes.empty() && i < block.size(); ++i) block[i] = bytes[i % bytes.size()];
+    return block;
+}
+
 std::vector<std::wstring> const& graphicsParts() {
     static std::vector<std::wstring> const ids = [] {
         std::vector<std::wstring> found;
@@ -91,7 +100,11 @@ vok::host::Bytes valueFor(int32_t datatype, Bytes& in) {
         }
         case gmpi::MP_BLOB: {
             auto blob = in.chunk(255);
-            if (in.byte() & 1) blob.resize(128, in.byte() & 1);
+            uint8_t const how = in.byte();
+            if (how & 1)
+                blob.resize(128, in.byte() & 1);
+            else if (how & 2)
+                blob = analyzerBlock(blob, uint8_t(how >> 2));
             return blob;
         }
         default: return in.chunk(8);
