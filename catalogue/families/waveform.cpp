@@ -2,6 +2,7 @@
 #include "catalogue/families/families.h"
 #include "modules/sound/lfo.h"
 #include "modules/sound/oscillator.h"
+#include "modules/sound/wave_loader.h"
 #include "modules/sound/waveform_generators.h"
 
 namespace vok::catalogue::families {
@@ -13,6 +14,7 @@ constexpr Registration kParts[] = {
     Dsp<SemLFO>(L"VokLFO"),
     Gui<SemWaveGen>(L"VokWaveGen"),
     Gui<SemWaveMode>(L"VokWaveMode"),
+    Gui<SemGuiWaveLoader>(L"VokWaveLoaderGui"),
 };
 
 }  // namespace
