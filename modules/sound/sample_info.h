@@ -55,10 +55,9 @@ private:
     vok::String currentFile_;
 };
 
-class SemSampleInfoGui : public MpGuiBase {
-public:
-    // Pins, in declaration order: the file name, error flag and text, folder, name, format,
-    // size, bits, channels, rate, frames, length in milliseconds.
+// The pins both parts declare, in declaration order: the file name, error flag and text, folder,
+// name, format, size, bits, channels, rate, frames, length in milliseconds.
+struct SampleInfoPins {
     enum Pin : int32_t {
         kFileName,
         kError,
@@ -74,6 +73,10 @@ public:
         kLength,
         kPinCount
     };
+};
+
+class SemSampleInfoGui : public MpGuiBase, public SampleInfoPins {
+public:
 
     explicit SemSampleInfoGui(gmpi::IMpUnknown* host);
 
@@ -100,24 +103,9 @@ private:
     SampleInfoLogic<SemSampleInfoGui> logic_;
 };
 
-class SemSampleInfoDsp : public MpBase {
+// The DSP part: the GUI part's pins, the numbers as audio outputs in volts (x 0.1).
+class SemSampleInfoDsp : public MpBase, public SampleInfoPins {
 public:
-    // Pins as the GUI part's, the numbers as audio outputs in volts (x 0.1).
-    enum Pin : int32_t {
-        kFileName,
-        kError,
-        kErrorText,
-        kFolder,
-        kName,
-        kFormat,
-        kSize,
-        kBits,
-        kChannels,
-        kRate,
-        kFrames,
-        kLength,
-        kPinCount
-    };
 
     explicit SemSampleInfoDsp(gmpi::IMpUnknown* host);
 
