@@ -474,8 +474,16 @@ void SemSamplePlayer::play(int32_t bufferOffset, int32_t sampleFrames) {
     int32_t readPtr = readPtr_;
     int32_t const endPtr = endPtr_;
     float position = positionOut_;
+    float lastPitch = kStreamingPitch ? pitch[0] : 0.0f;
+    if constexpr (kStreamingPitch) step = calcIncrement(lastPitch);
     for (int32_t k = 0; k < sampleFrames; ++k) {
-        if constexpr (kStreamingPitch) step = calcIncrement(pitch[k]);
+        // A streaming pitch that holds a value between changes costs one exponential a change.
+        if constexpr (kStreamingPitch) {
+            if (!(pitch[k] == lastPitch)) {
+                lastPitch = pitch[k];
+                step = calcIncrement(lastPitch);
+            }
+        }
         fraction += step;  // below 2^24 + 2^31: no wrap
         if (fraction > 0xFFFFFFu) {
             readPtr += int32_t(fraction >> 24) * kChannels;

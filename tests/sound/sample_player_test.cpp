@@ -207,6 +207,23 @@ TEST(SamplePlayer, StepsFromPitchAndRates) {
     EXPECT_GT(vok::SampleStep(1.1995f, 44100.0f, 44100), 0x7F000000u);
 }
 
+TEST(SamplePlayer, AStreamingPitchStepsAsTheFixedOne) {
+    vokt::TempDir dir;
+    std::string const path = dir.file("index.wav");
+    ASSERT_TRUE(vokt::WriteWithSndfile(path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 48000, vokt::IndexSignal(30000, 1)));
+    PlayerRun fixed(path, {.interpolation = vok::kSampleLinear, .pitch = 0.6f});
+    PlayerRun streaming(path, {.interpolation = vok::kSampleLinear, .pitch = 0.6f});
+    // The same value, streamed; then a glide that both take at its own samples.
+    streaming.host.streamAudio(kPitch, [](int64_t t) { return t < 3000 ? 0.6f : 0.6f - float(t - 3000) * 1e-5f; }, 0);
+    fixed.host.setAudio(kTriggerA, 1.0f, 10);
+    streaming.host.setAudio(kTriggerA, 1.0f, 10);
+    fixed.host.run(3000);
+    streaming.host.run(6000);
+    EXPECT_EQ(Module(streaming.host)->Step(), vok::SampleStep(0.6f, 44100.0f, 48000));
+    for (size_t i = 0; i < 3000; ++i) ASSERT_EQ(streaming.host.output(kOutput1)[i], fixed.host.output(kOutput1)[i]) << i;
+    EXPECT_TRUE(AllFinite(streaming.host.output(kOutput1)));
+}
+
 TEST(SamplePlayer, PitchSweepToTheLargestStepStaysInsideTheBuffer) {
     vokt::TempDir dir;
     std::string const path = dir.file("noise.wav");
