@@ -102,7 +102,7 @@ public:
     // The apply step: the chosen value to both outputs.
     void onValueIn() {
         if (busy_) return;
-        BusyScope busy(busy_);
+        OwnWriteScope busy(busy_);
         if (!lastResult_ && !UseFalse) return;
         Value const chosen = lastResult_ ? TrueValue.getValue() : FalseValue.getValue();
         ValueOutLeft = chosen;
@@ -118,7 +118,7 @@ private:
     // the chosen value the stored result names.
     void relay(MpGuiPin<Value> const& from, MpGuiPin<Value>& to) {
         if (busy_) return;
-        BusyScope busy(busy_);
+        OwnWriteScope busy(busy_);
         Value const v = from.getValue();
         to = v;
         if (WriteBack) (lastResult_ ? TrueValue : FalseValue) = v;

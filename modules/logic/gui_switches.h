@@ -21,13 +21,15 @@
 
 namespace vok {
 
-// Marks a module's own pin writes for as long as it lives.
-class BusyScope {
+// Marks a module's own pin writes for as long as it lives, then restores the flag as it was.
+// (Named apart from the arrays' busy scope: two classes of one name in one namespace would
+// share one set of out-of-line members in an unoptimised build.)
+class OwnWriteScope {
 public:
-    explicit BusyScope(bool& busy) : busy_(busy), outer_(busy) { busy_ = true; }
-    ~BusyScope() { busy_ = outer_; }
-    BusyScope(BusyScope const&) = delete;
-    BusyScope& operator=(BusyScope const&) = delete;
+    explicit OwnWriteScope(bool& busy) : busy_(busy), outer_(busy) { busy_ = true; }
+    ~OwnWriteScope() { busy_ = outer_; }
+    OwnWriteScope(OwnWriteScope const&) = delete;
+    OwnWriteScope& operator=(OwnWriteScope const&) = delete;
 
 private:
     bool& busy_;
@@ -59,7 +61,7 @@ public:
         addInputsUpTo(pinId);
         gmpi::ReturnCode result = GuiPinOwner::setPin(pinId, voice, size, data);
         if (!busy_ && pinId >= kFirstInput && inputCount() > 0 && pinId - kFirstInput == selected()) {
-            vok::BusyScope busy(busy_);
+            vok::OwnWriteScope busy(busy_);
             Out = In[selected()]->getValue();
         }
         return result;
@@ -67,12 +69,12 @@ public:
 
     void onChoiceChanged() {
         if (busy_ || inputCount() == 0) return;
-        vok::BusyScope busy(busy_);
+        vok::OwnWriteScope busy(busy_);
         Out = In[selected()]->getValue();
     }
     void onValueOutChanged() {
         if (busy_ || inputCount() == 0) return;
-        vok::BusyScope busy(busy_);
+        vok::OwnWriteScope busy(busy_);
         *In[selected()] = Out.getValue();
     }
 
@@ -134,7 +136,7 @@ public:
     gmpi::ReturnCode setPin(int32_t pinId, int32_t voice, int32_t size, void const* data) override {
         gmpi::ReturnCode result = GuiPinOwner::setPin(pinId, voice, size, data);
         if (!busy_ && pinId >= kFirstOutput && outputCount_ > 0 && pinId - kFirstOutput == selected()) {
-            vok::BusyScope busy(busy_);
+            vok::OwnWriteScope busy(busy_);
             Value = output(selected()).getValue();
         }
         return result;
@@ -145,7 +147,7 @@ public:
         if (busy_ || outputCount_ == 0) return;
         int32_t sel = selected();
         if (sel == current_) return;
-        vok::BusyScope busy(busy_);
+        vok::OwnWriteScope busy(busy_);
         if (current_ >= 0 && current_ < outputCount_ && UseDefault) output(current_) = Default.getValue();
         output(sel) = Value.getValue();
         current_ = sel;
@@ -153,12 +155,12 @@ public:
     // Value goes to the output that last received it (not a fresh selection).
     void onValueChanged() {
         if (busy_ || current_ < 0 || current_ >= outputCount_) return;
-        vok::BusyScope busy(busy_);
+        vok::OwnWriteScope busy(busy_);
         output(current_) = Value.getValue();
     }
     void onDefaultChanged() {
         if (busy_ || !UseDefault || outputCount_ == 0) return;
-        vok::BusyScope busy(busy_);
+        vok::OwnWriteScope busy(busy_);
         for (int32_t k = 0; k < outputCount_; ++k)
             if (k != current_) output(k) = Default.getValue();
     }

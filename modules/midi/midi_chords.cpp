@@ -1,0 +1,113 @@
+#include "modules/midi/midi_chords.h"
+
+namespace vok::midi {
+
+ChordShape ChordOf(int32_t type) {
+    static constexpr ChordShape kChords[] = {
+        {{0, 4, 7}, 3},         {{0, 3, 7}, 3},         {{0, 3, 6}, 3},         {{0, 4, 8}, 3},
+        {{0, 4, 7, 9}, 4},      {{0, 3, 7, 9}, 4},      {{0, 4, 7, 11}, 4},     {{0, 3, 7, 11}, 4},
+        {{0, 4, 7, 10}, 4},     {{0, 3, 6, 9}, 4},      {{0, 4, 8, 10}, 4},     {{0, 4, 7, 11, 14}, 5},
+        {{0, 3, 7, 10, 14}, 5}, {{0, 4, 7, 10, 14}, 5},
+    };
+    if (type < 0 || type >= int32_t(std::size(kChords))) return {{}, 0};
+    return kChords[type];
+}
+
+int32_t ExtraStep(int32_t mode) {
+    switch (mode) {
+        case 1: return 4;
+        case 2: return 7;
+        case 3: return 12;
+        default: return 0;
+    }
+}
+
+}  // namespace vok::midi
+
+using namespace vok::midi;
+using vok::MidiMessage;
+
+SemMidiChords::SemMidiChords(gmpi::IMpUnknown* host) : MpBase(host) {
+    initializePin(kMidiIn, MidiIn);
+    initializePin(kEnable, Enable);
+    initializePin(kChannel, Channel);
+    initializePin(kChordType, ChordType);
+    initializePin(kExtraNote, ExtraNote);
+    initializePin(kMidiOut, MidiOut);
+}
+
+// Every release comes before the setting changes, so each note-off uses the setting that played
+// its note.
+void SemMidiChords::onSetPins() {
+    if (Channel.isUpdated()) {
+        allNotesOff();
+        channel_ = ChannelSetting(Channel);
+    }
+    if (ChordType.isUpdated()) {
+        allNotesOff();
+        chordType_ = ChordType;
+    }
+    if (ExtraNote.isUpdated()) {
+        allNotesOff();
+        extraMode_ = ExtraNote;
+    }
+    if (Enable.isUpdated() && !Enable) allNotesOff();
+}
+
+void SemMidiChords::onMidiMessage(int32_t, unsigned char const* bytes, int32_t size) {
+    Note const n = ReadNote(bytes, size);
+    // A note-off whose note-on passed unchanged leaves unchanged and releases no chord.
+    if (n.isNote && !n.on && passed_.takeOff(n.channel, n.note)) {
+        MidiOut.send(bytes, size, -1);
+        return;
+    }
+    MidiMessage const m = Wrap(bytes, size);
+    bool const ours = Enable && (channel_ == 0 || m.IsForChannel(channel_));
+    if (!ours || !n.isNote) {
+        if (n.isNote && n.on) passed_.passOn(n.channel, n.note);
+        if (ours && m.IsAllNotesOff()) allNotesOff();
+        MidiOut.send(bytes, size, -1);
+        return;
+    }
+    uint8_t& held = held_[size_t(n.note)];
+    if (n.on) {
+        if (held != 0) return;
+        onNote(true, n.note, n.velocity);
+        held = 1;
+    } else {
+        if (held == 0) return;
+        onNote(false, n.note, 0);
+        held = 0;
+    }
+}
+
+void SemMidiChords::allNotesOff() {
+    for (int32_t n = 0; n < kNotes; ++n) {
+        if (held_[size_t(n)] == 0) continue;
+        held_[size_t(n)] = 0;
+        onNote(false, n, 0);
+    }
+}
+
+void SemMidiChords::onNote(bool on, int32_t note, int32_t velocity) {
+    ChordShape const chord = ChordOf(chordType_);
+    if (chord.size == 0) return;
+    int32_t top = note;
+    for (int32_t i = 0; i < chord.size; ++i) {
+        top = note + chord.steps[size_t(i)];
+        if (top <= 127) sendNote(on, top, velocity);
+    }
+    int32_t const extra = ExtraStep(extraMode_);
+    if (extra > 0 && top + extra <= 127) sendNote(on, top + extra, velocity);
+}
+
+void SemMidiChords::sendNote(bool on, int32_t note, int32_t velocity) {
+    int32_t& refs = refs_[size_t(note)];
+    int32_t const channel = OutputChannel(channel_);
+    if (on) {
+        if (refs == 0) Send(MidiOut, MidiMessage::CreateNoteOn(channel, note, velocity));
+        ++refs;
+    } else if (refs > 0) {
+        if (--refs == 0) Send(MidiOut, MidiMessage::CreateNoteOff(channel, note));
+    }
+}

@@ -1,0 +1,78 @@
+// The key-state blob and SemMidiKeyboardXP, the DSP part of "VokMidiKeyboard" and
+// "VokMidiKeyController".
+//
+// Key-state blob: exactly 128 bytes, byte n the state of MIDI note n (0 up, anything else down),
+// no header; every writer here writes 0 and 1 only, and a blob of any other length is ignored
+// whole. The keyboard display (modules/graphics/midi_keyboard_display.h), the key controller and
+// the key links speak it.
+//
+// SemMidiKeyboardXP turns a key state chosen on screen into notes and MIDI notes into the key
+// state it sends back. Screen notes play on pin 3's channel (-1 or below: channel 1) with pin 4's
+// velocity (10 V full); MIDI notes pass on unchanged and are mirrored into the key state when they
+// are on the keyboard's channel (all channels for -1). Each key remembers the channel its note
+// sounds on: a screen release ends it there, and a MIDI note-off of another channel that clears
+// the key is followed by a note-off on the key's channel. A repeated note-on of a held key and a
+// note-off of a key not held are swallowed, unless that note-off ends a note-on that passed
+// (from another channel, or before pin 3 changed): such a note-off always passes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "modules/midi/midi_notes.h"
+#include "platform/gmpi/blob.h"
+#include "platform/gmpi/mp_base.h"
+
+namespace vok::midi {
+
+inline constexpr int32_t kKeyStateBytes = 128;
+
+using KeyState = std::array<uint8_t, kKeyStateBytes>;
+
+// Whether a blob is a key state (exactly 128 bytes).
+inline bool IsKeyState(MpBlob const& blob) { return blob.getSize() == kKeyStateBytes; }
+// The blob of a key state: 0 and 1 only.
+MpBlob KeyStateBlob(KeyState const& keys);
+
+// Whether a note message of this channel (1 .. 16) is the keyboard's for channel pin value pin
+// (-1 all; compared as channel - 1 so that no pin value overflows).
+inline bool KeyboardChannelMatches(int32_t pin, int32_t channel) { return pin == -1 || channel - 1 == pin; }
+// The channel screen notes play on: pin + 1, within 1 .. 16.
+int32_t KeyboardChannel(int32_t pin);
+
+}  // namespace vok::midi
+
+class SemMidiKeyboardXP : public MpBase {
+public:
+    enum Pin : int32_t { kKeysOut, kKeysIn, kMidiIn, kChannel, kVelocity, kMidiOut, kPinCount };
+
+    explicit SemMidiKeyboardXP(gmpi::IMpUnknown* host);
+
+    void onGraphStart() override;
+    void onSetPins() override;
+    void onMidiMessage(int32_t pin, unsigned char const* bytes, int32_t size) override;
+
+    vok::midi::KeyState const& keys() const { return keys_; }
+
+private:
+    // Sends the key state on KeysOut when it differs from what was sent last. The bytes go from
+    // the module's own array, so a note that changes a key allocates nothing.
+    void sendDataOut();
+    void pressKey(int32_t note);
+    void releaseKey(int32_t note);
+
+    BlobOutPin KeysOut;
+    BlobInPin KeysIn;
+    MidiInPin MidiIn;
+    IntInPin Channel;
+    FloatInPin Velocity;
+    MidiOutPin MidiOut;
+
+    vok::midi::KeyState keys_{};
+    vok::midi::KeyState sent_{};  // what KeysOut carries
+    // Per key: the channel its note-on left on, and whether the screen played it (a MIDI note's
+    // note-on is counted among the passed notes).
+    std::array<uint8_t, vok::midi::kNotes> keyChannel_{};
+    std::array<bool, vok::midi::kNotes> fromScreen_{};
+    vok::midi::PassedNotes passed_;
+};

@@ -1,0 +1,103 @@
+#include "modules/midi/midi_notes.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace vok::midi {
+
+Note ReadNote(unsigned char const* bytes, int32_t size) {
+    if (bytes == nullptr || size < 3) return {};
+    int32_t const kind = bytes[0] & 0xF0;
+    if ((kind != 0x80 && kind != 0x90) || bytes[1] >= 0x80 || bytes[2] >= 0x80) return {};
+    Note n;
+    n.isNote = true;
+    n.on = kind == 0x90 && bytes[2] > 0;
+    n.channel = (bytes[0] & 0x0F) + 1;
+    n.note = bytes[1];
+    n.velocity = bytes[2];
+    return n;
+}
+
+MidiMessage Wrap(unsigned char const* bytes, int32_t size) {
+    return MidiMessage(bytes, std::min(size, int32_t(3)), 0.0);
+}
+
+int32_t ChannelSetting(int32_t pinValue) { return std::clamp(pinValue, int32_t(-1), int32_t(15)) + 1; }
+
+// --- PassedNotes ---------------------------------------------------------------------------------
+
+void PassedNotes::passOn(int32_t channel, int32_t note) {
+    uint32_t& n = counts_[index(channel, note)];
+    if (n < std::numeric_limits<uint32_t>::max()) ++n;
+}
+
+bool PassedNotes::takeOff(int32_t channel, int32_t note) {
+    uint32_t& n = counts_[index(channel, note)];
+    if (n == 0) return false;
+    --n;
+    return true;
+}
+
+int32_t PassedNotes::count(int32_t channel, int32_t note) const {
+    return int32_t(std::min<uint32_t>(counts_[index(channel, note)], std::numeric_limits<int32_t>::max()));
+}
+
+// --- HeldNoteList --------------------------------------------------------------------------------
+
+int32_t HeldNoteList::find(int32_t channel, int32_t note) const {
+    for (int32_t i = 0; i < count_; ++i) {
+        HeldNote const& h = notes_[size_t(i)];
+        if (h.channel == channel && h.note == note) return i;
+    }
+    return -1;
+}
+
+void HeldNoteList::add(int32_t channel, int32_t note, int32_t velocity) {
+    if (count_ >= kCapacity || holds(channel, note)) return;
+    notes_[size_t(count_++)] = HeldNote{uint8_t(channel), uint8_t(note), uint8_t(velocity)};
+}
+
+bool HeldNoteList::remove(int32_t channel, int32_t note) {
+    int32_t const at = find(channel, note);
+    if (at < 0) return false;
+    std::memmove(&notes_[size_t(at)], &notes_[size_t(at) + 1], size_t(count_ - at - 1) * sizeof(HeldNote));
+    --count_;
+    return true;
+}
+
+// --- Transposing -----------------------------------------------------------------------------------
+
+namespace {
+
+int32_t Shifted(int32_t note, int32_t shift) { return int32_t(std::clamp<int64_t>(int64_t(note) + shift, 0, 127)); }
+
+}  // namespace
+
+void Transpose(HeldNoteList& held, int32_t shift, unsigned char const* bytes, int32_t size, MidiOutPin& out) {
+    Note const n = ReadNote(bytes, size);
+    bool transpose = false;
+    if (n.isNote && n.on) {
+        transpose = !held.holds(n.channel, n.note);
+        if (transpose) held.add(n.channel, n.note, n.velocity);
+    } else if (n.isNote) {
+        transpose = held.remove(n.channel, n.note);
+    }
+    if (!transpose) {
+        out.send(bytes, size, -1);
+        return;
+    }
+    MidiMessage m = Wrap(bytes, size);
+    m.SetNoteNumber(Shifted(n.note, shift));
+    Send(out, m);
+}
+
+void Retune(HeldNoteList const& held, int32_t oldShift, int32_t newShift, MidiOutPin& out) {
+    for (int32_t i = 0; i < held.count(); ++i) {
+        HeldNote const& h = held[i];
+        Send(out, MidiMessage::CreateNoteOff(h.channel, Shifted(h.note, oldShift)));
+        Send(out, MidiMessage::CreateNoteOn(h.channel, Shifted(h.note, newShift), h.velocity));
+    }
+}
+
+}  // namespace vok::midi
