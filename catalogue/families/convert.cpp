@@ -4,6 +4,9 @@
 #include "modules/conversion/audio_to_dsp.h"
 #include "modules/conversion/dsp_to_audio.h"
 #include "modules/conversion/dsp_type_conversions.h"
+#include "modules/conversion/gui_color_conversions.h"
+#include "modules/conversion/gui_pitch_conversions.h"
+#include "modules/conversion/gui_position_conversions.h"
 #include "modules/conversion/gui_type_conversions.h"
 #include "modules/conversion/pitch_conversions.h"
 
@@ -49,6 +52,18 @@ constexpr Registration kParts[] = {
     Gui<SemGuiStringToGuiFloat>(L"VokConvertGuiStringToGuiFloat"),
     Gui<SemGuiStringToGuiInt>(L"VokConvertGuiStringToGuiInt"),
     Gui<SemGuiStringToGuiBool>(L"VokConvertGuiStringToGuiBool"),
+    Gui<SemGuiHzToFloat>(L"VokConvertGuiHzToFloat"),
+    Gui<SemGuiFloatToHz>(L"VokConvertGuiFloatToHz"),
+    Gui<SemGuiHzToNote>(L"VokConvertGuiHzToNote"),
+    Gui<SemGuiNoteToHz>(L"VokConvertGuiNoteToHz"),
+    Gui<SemGuiNoteToName>(L"VokConvertGuiNoteToName"),
+    Gui<SemGuiNameToNote>(L"VokConvertGuiNameToNote"),
+    Gui<SemFrameIndexToPosition>(L"VokConvertFrameIndexToPosition"),
+    Gui<SemDBToPosition>(L"VokConvertDBToPosition"),
+    Gui<SemFloatARGBToColor>(L"VokConvertFloatARGBToColor"),
+    Gui<SemToColorFloatARGB>(L"VokConvertColorToFloatARGB"),
+    Gui<SemIntARGBToColor>(L"VokConvertIntARGBToColor"),
+    Gui<SemToColorIntARGB>(L"VokConvertColorToIntARGB"),
 };
 
 }  // namespace
