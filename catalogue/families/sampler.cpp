@@ -1,5 +1,7 @@
 // Registrations of the VOK_SAMPLER family (sample player, sample information and display), in catalogue order.
 #include "catalogue/families/families.h"
+#include "modules/graphics/sample_display.h"
+#include "modules/graphics/sample_point_overlay.h"
 #include "modules/sound/sample_info.h"
 #include "modules/sound/sample_player.h"
 
@@ -11,6 +13,8 @@ constexpr Registration kParts[] = {
     Gui<SemSampleInfoGui>(L"VokSampleInfoGui"),
     Dsp<SemSampleInfoDsp>(L"VokSampleInfoDsp"),
     Dsp<SemSamplePlayer>(L"VokSamplePlayer"),
+    Graphics<SemSampleDisplayXP>(L"VokSampleDisplay"),
+    Graphics<SemSamplePointOverlayXP>(L"VokSamplePointOverlay"),
 };
 
 }  // namespace

@@ -37,6 +37,11 @@ struct Entry {
     std::wstring id;
 };
 
+// Test names and failure messages show the identifier, not the object's bytes.
+void PrintTo(Entry const& entry, std::ostream* os) {
+    *os << std::string(entry.id.begin(), entry.id.end()) << " (kind " << entry.kind << ")";
+}
+
 std::vector<Entry> registrations() {
     std::vector<Entry> found;
     for (vok::host::Registration const& r : vok::host::ListRegistrations(&MP_GetFactory)) found.push_back({r.kind, r.id});
