@@ -3,6 +3,7 @@
 #include "modules/graphics/waveform_editor.h"
 #include "modules/sound/lfo.h"
 #include "modules/sound/oscillator.h"
+#include "modules/sound/wave_loader.h"
 #include "modules/sound/waveform_generators.h"
 
 namespace vok::catalogue::families {
@@ -15,6 +16,7 @@ constexpr Registration kParts[] = {
     Graphics<SemWaveCtrlXP>(L"VokWaveCtrl"),
     Gui<SemWaveGen>(L"VokWaveGen"),
     Gui<SemWaveMode>(L"VokWaveMode"),
+    Gui<SemGuiWaveLoader>(L"VokWaveLoaderGui"),
 };
 
 }  // namespace
