@@ -17,6 +17,7 @@
 
 #include <Echo.h>
 #include <FreeVerb.h>
+#include <PitShift.h>
 
 #include <cmath>
 #include <cstring>
@@ -28,12 +29,19 @@
 #include "bench/dsp_driver.h"
 #include "modules/sound/compressor.h"
 #include "modules/sound/deess.h"
+#include "modules/sound/degrade.h"
+#include "modules/sound/detune.h"
+#include "modules/sound/distortion.h"
 #include "modules/sound/echo.h"
 #include "modules/sound/flanger.h"
 #include "modules/sound/limiter.h"
 #include "modules/sound/phaser.h"
 #include "modules/sound/reverb.h"
+#include "modules/sound/rotary.h"
+#include "modules/sound/stereo_imager.h"
 #include "modules/sound/transient.h"
+#include "modules/sound/unison.h"
+#include "modules/sound/vocoder.h"
 
 #if defined(__SSE__)
 #include <xmmintrin.h>
@@ -356,6 +364,146 @@ void BM_CmtLimitPeak(benchmark::State& s) { RunPlugin(s, "cmt.so", "limit_peak",
 void BM_TapDeesser(benchmark::State& s) { RunPlugin(s, "tap_deesser.so", "tap_deesser", {{"Threshold", -30.0f}}); }
 void BM_SwhTransient(benchmark::State& s) { RunPlugin(s, "transient_1206.so", "transient", {{"Attack", 0.5f}}); }
 
+
+// ---------------------------------------------------------------------------------------
+// The second group of effects and their peers: the vocoder beside swh vocoder (same band count;
+// one item per input sample, as the peer counts its two inputs), the detuner beside STK's
+// PitShift (one per output channel) and tap_pitch, the degrader beside swh decimator and cmt
+// lofi, the distortion beside swh foverdrive and tap_tubewarmth, the unison beside swh
+// multivoiceChorus (8 voices) and tap_doubler, counted per voice, the rotary speaker beside
+// tap_rotspeak (per output channel), and the imager beside a plain 2x2 matrix loop.
+
+Setup Vocoder(int32_t bands) {
+    using enum SemVocoder::Pin;
+    return {L"VokFxVocoder", {kModulator, kCarrier}, {kBandwidth, kShift, kModulatorLevel, kCarrierLevel, kSpeed, kLevel},
+            [bands](vok::host::DspHost& h) { h.set(kBands, bands, 0); }};
+}
+Setup Detune() {
+    using enum SemDetune::Pin;
+    return {L"VokFxDetune", {kLeft, kRight}, {kDetune, kWindow, kMix, kLevel},
+            [](vok::host::DspHost& h) { h.set(kOn, true, 0); }};
+}
+Setup Degrade() {
+    using enum SemDegrade::Pin;
+    return {L"VokFxDegrade", {kInput}, {kLevels, kHold, kClip, kSmoothing, kShape, kGain},
+            [](vok::host::DspHost& h) { h.set(kOn, true, 0); }};
+}
+Setup Distort() {
+    using enum SemDistort::Pin;
+    return {L"VokFxDistort", {kInput}, {kAmount}, [](vok::host::DspHost& h) { h.set(kOn, true, 0); }};
+}
+Setup Unison(int32_t voices) {
+    using enum SemUnison::Pin;
+    return {L"VokFxUnison", {kInput}, {kDetune, kWindow, kMix, kLevel},
+            [voices](vok::host::DspHost& h) {
+                h.set(kOn, true, 0);
+                h.set(kVoices, voices, 0);
+            }};
+}
+Setup Leslie() {
+    using enum SemLeslie::Pin;
+    return {L"VokFxLeslie", {kInput}, {kDrumWidth, kDrumDepth, kHornWidth, kDoppler, kHornDepth, kCrossover, kLevel},
+            [](vok::host::DspHost& h) {
+                h.set(kOn, true, 0);
+                h.set(kSpeed, int32_t(SemLeslie::kFast), 0);
+                h.setAudio(kScale, 0.5f, 0);
+            }};
+}
+Setup Imager() {
+    using enum SemImager::Pin;
+    return {L"VokFxImager", {kLeft, kRight}, {kSplit, kLowWidth, kHighWidth, kLevel},
+            [](vok::host::DspHost& h) {
+                h.set(kOn, true, 0);
+                h.set(kMode, int32_t(SemImager::kBothBands), 0);
+            }};
+}
+
+// RunOurs, counting itemsPerFrame items for each sample of the block.
+void RunOursCounted(benchmark::State& state, Setup const& s, bool full, int64_t itemsPerFrame) {
+    RunOurs(state, s, full);
+    Report(state, state.range(0) * itemsPerFrame);
+}
+
+void BM_Vocoder16Fixed(benchmark::State& s) { RunOurs(s, Vocoder(2), false); }
+void BM_Vocoder16Full(benchmark::State& s) { RunOurs(s, Vocoder(2), true); }
+void BM_Vocoder32Fixed(benchmark::State& s) { RunOurs(s, Vocoder(3), false); }
+void BM_Vocoder32Full(benchmark::State& s) { RunOurs(s, Vocoder(3), true); }
+void BM_DetuneFixed(benchmark::State& s) { RunOurs(s, Detune(), false); }
+void BM_DetuneFull(benchmark::State& s) { RunOurs(s, Detune(), true); }
+void BM_DegradeFixed(benchmark::State& s) { RunOurs(s, Degrade(), false); }
+void BM_DegradeFull(benchmark::State& s) { RunOurs(s, Degrade(), true); }
+void BM_DistortFixed(benchmark::State& s) { RunOurs(s, Distort(), false); }
+void BM_DistortFull(benchmark::State& s) { RunOurs(s, Distort(), true); }
+void BM_Unison4Fixed(benchmark::State& s) { RunOursCounted(s, Unison(0), false, 4); }
+void BM_Unison4Full(benchmark::State& s) { RunOursCounted(s, Unison(0), true, 4); }
+void BM_Unison32Fixed(benchmark::State& s) { RunOursCounted(s, Unison(3), false, 32); }
+void BM_Unison32Full(benchmark::State& s) { RunOursCounted(s, Unison(3), true, 32); }
+void BM_LeslieFixed(benchmark::State& s) { RunOursCounted(s, Leslie(), false, 2); }
+void BM_LeslieFull(benchmark::State& s) { RunOursCounted(s, Leslie(), true, 2); }
+void BM_ImagerFixed(benchmark::State& s) { RunOurs(s, Imager(), false); }
+void BM_ImagerFull(benchmark::State& s) { RunOurs(s, Imager(), true); }
+
+void BM_StkPitShift(benchmark::State& state) {
+    auto const block = int32_t(state.range(0));
+    stk::Stk::setSampleRate(kRate);
+    stk::PitShift left, right;
+    left.setShift(1.0 / 1.0219);
+    right.setShift(1.0219);
+    left.setEffectMix(1.0);
+    right.setEffectMix(1.0);
+    auto const n = static_cast<size_t>(block);
+    std::vector<float> inL(n), inR(n), outL(n), outR(n);
+    Noise(inL.data(), block, 1);
+    Noise(inR.data(), block, 2);
+    for (auto _ : state) {
+        for (int32_t i = 0; i < block; ++i) {
+            outL[size_t(i)] = float(left.tick(inL[size_t(i)]));
+            outR[size_t(i)] = float(right.tick(inR[size_t(i)]));
+        }
+        benchmark::ClobberMemory();
+    }
+    Report(state, 2 * int64_t(block));
+}
+
+// A plain 2x2 matrix over the blocks: what the imager adds to it is its two one-pole splits.
+void BM_MatrixLoop(benchmark::State& state) {
+    auto const block = int32_t(state.range(0));
+    auto const n = static_cast<size_t>(block);
+    std::vector<float> inL(n), inR(n), outL(n), outR(n);
+    Noise(inL.data(), block, 1);
+    Noise(inR.data(), block, 2);
+    float a = 0.75f, b = 0.25f, c = 0.25f, d = 0.75f;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(a);
+        for (int32_t i = 0; i < block; ++i) {
+            float const l = inL[size_t(i)], r = inR[size_t(i)];
+            outL[size_t(i)] = a * l + b * r;
+            outR[size_t(i)] = c * l + d * r;
+        }
+        benchmark::ClobberMemory();
+    }
+    Report(state, 2 * int64_t(block));
+}
+
+void BM_SwhVocoder16(benchmark::State& s) {
+    RunPlugin(s, "vocoder_1337.so", "vocoder",
+              {{"Number of bands", 16.0f}, {"Left/Right", 0.0f}, {"Level", 0.5f}});
+}
+void BM_TapPitch(benchmark::State& s) { RunPlugin(s, "tap_pitch.so", "tap_pitch", {{"Semitone Shift", 0.375f}}); }
+void BM_SwhDecimator(benchmark::State& s) {
+    RunPlugin(s, "decimator_1202.so", "decimator", {{"Bit depth", 5.5f}, {"Sample rate", 8000.0f}});
+}
+void BM_CmtLofi(benchmark::State& s) { RunPlugin(s, "cmt.so", "lofi", {{"Crackling", 50.0f}, {"Overloading", 50.0f}}); }
+void BM_SwhFoverdrive(benchmark::State& s) { RunPlugin(s, "foverdrive_1196.so", "foverdrive", {{"Drive", 2.0f}}); }
+void BM_TapTubewarmth(benchmark::State& s) { RunPlugin(s, "tap_tubewarmth.so", "tap_tubewarmth"); }
+void BM_SwhMultivoiceChorus8(benchmark::State& s) {
+    RunPlugin(s, "multivoice_chorus_1201.so", "multivoiceChorus", {{"Number of voices", 8.0f}});
+    Report(s, s.range(0) * 8);  // per voice
+}
+void BM_TapDoubler(benchmark::State& s) { RunPlugin(s, "tap_doubler.so", "tap_doubler"); }
+void BM_TapRotspeak(benchmark::State& s) {
+    RunPlugin(s, "tap_rotspeak.so", "tap_rotspeak", {{"Rotor Frequency", 5.31f}, {"Horn Frequency", 6.4f}});
+}
 }  // namespace
 
 BENCHMARK(BM_ReverbFixed)->Arg(64)->Arg(512);
@@ -395,5 +543,34 @@ BENCHMARK(BM_DenormalsFlanger)->Arg(64)->Arg(512);
 BENCHMARK(BM_DenormalsFlangerNoFtz)->Arg(64)->Arg(512);
 BENCHMARK(BM_DenormalsPhaser)->Arg(64)->Arg(512);
 BENCHMARK(BM_DenormalsPhaserNoFtz)->Arg(64)->Arg(512);
+BENCHMARK(BM_Vocoder16Fixed)->Arg(64)->Arg(512);
+BENCHMARK(BM_Vocoder16Full)->Arg(64)->Arg(512);
+BENCHMARK(BM_Vocoder32Fixed)->Arg(64)->Arg(512);
+BENCHMARK(BM_Vocoder32Full)->Arg(64)->Arg(512);
+BENCHMARK(BM_SwhVocoder16)->Arg(64)->Arg(512);
+BENCHMARK(BM_DetuneFixed)->Arg(64)->Arg(512);
+BENCHMARK(BM_DetuneFull)->Arg(64)->Arg(512);
+BENCHMARK(BM_StkPitShift)->Arg(64)->Arg(512);
+BENCHMARK(BM_TapPitch)->Arg(64)->Arg(512);
+BENCHMARK(BM_DegradeFixed)->Arg(64)->Arg(512);
+BENCHMARK(BM_DegradeFull)->Arg(64)->Arg(512);
+BENCHMARK(BM_SwhDecimator)->Arg(64)->Arg(512);
+BENCHMARK(BM_CmtLofi)->Arg(64)->Arg(512);
+BENCHMARK(BM_DistortFixed)->Arg(64)->Arg(512);
+BENCHMARK(BM_DistortFull)->Arg(64)->Arg(512);
+BENCHMARK(BM_SwhFoverdrive)->Arg(64)->Arg(512);
+BENCHMARK(BM_TapTubewarmth)->Arg(64)->Arg(512);
+BENCHMARK(BM_Unison4Fixed)->Arg(64)->Arg(512);
+BENCHMARK(BM_Unison4Full)->Arg(64)->Arg(512);
+BENCHMARK(BM_Unison32Fixed)->Arg(64)->Arg(512);
+BENCHMARK(BM_Unison32Full)->Arg(64)->Arg(512);
+BENCHMARK(BM_SwhMultivoiceChorus8)->Arg(64)->Arg(512);
+BENCHMARK(BM_TapDoubler)->Arg(64)->Arg(512);
+BENCHMARK(BM_LeslieFixed)->Arg(64)->Arg(512);
+BENCHMARK(BM_LeslieFull)->Arg(64)->Arg(512);
+BENCHMARK(BM_TapRotspeak)->Arg(64)->Arg(512);
+BENCHMARK(BM_ImagerFixed)->Arg(64)->Arg(512);
+BENCHMARK(BM_ImagerFull)->Arg(64)->Arg(512);
+BENCHMARK(BM_MatrixLoop)->Arg(64)->Arg(512);
 
 BENCHMARK_MAIN();

@@ -114,6 +114,9 @@ public:
     bool Exists() const;
     // Exists and is not a folder.
     bool ExistsAsFile() const;
+    // Exists as a regular file (links followed): not a folder, FIFO, socket or device. Asks the
+    // file system for the status only, never opens the path, so it cannot block on a FIFO.
+    bool ExistsAsRegularFile() const;
     bool IsDirectory() const;
     // The write permission of the path, or, for a missing path, of its nearest existing
     // ancestor.

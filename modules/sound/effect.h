@@ -192,6 +192,13 @@ protected:
     void sideOutput(AudioOutPin& out) {
         if (sides_ < kMaxSides) side_[size_t(sides_++)] = &out;
     }
+    // A signal input that reaches no output of its own (a vocoder's modulator): while it
+    // streams the module stays awake.
+    void signalInput(AudioInPin& in) {
+        if (inputs_ < kMaxPaths) input_[size_t(inputs_++)] = &in;
+    }
+    // A module without an on pin: it always processes (there is no pass-through).
+    void alwaysOn() { alwaysOn_ = true; }
     void controls(std::initializer_list<AudioInPin*> pins) {
         for (AudioInPin* pin : pins)
             if (controls_ < kMaxControls) control_[size_t(controls_++)] = pin;
@@ -215,11 +222,13 @@ private:
     bool anySignalStreams() const {
         for (int32_t p = 0; p < paths_; ++p)
             if (pathIn_[size_t(p)]->isStreaming()) return true;
+        for (int32_t k = 0; k < inputs_; ++k)
+            if (input_[size_t(k)]->isStreaming()) return true;
         return false;
     }
 
     void chooseRoutine() {
-        if (on_ == nullptr || !on_->getValue()) {
+        if (!alwaysOn_ && (on_ == nullptr || !on_->getValue())) {
             bool const streams = anySignalStreams();
             for (int32_t p = 0; p < paths_; ++p) pathOut_[size_t(p)]->setStreaming(streams);
             for (int32_t s = 0; s < sides_; ++s) side_[size_t(s)]->setStreaming(false);
@@ -260,12 +269,15 @@ private:
     std::array<AudioInPin*, kMaxPaths> pathIn_{};
     std::array<AudioOutPin*, kMaxPaths> pathOut_{};
     std::array<AudioOutPin*, kMaxSides> side_{};
+    std::array<AudioInPin*, kMaxPaths> input_{};
     std::array<AudioInPin*, kMaxControls> control_{};
     int32_t paths_ = 0;
     int32_t sides_ = 0;
+    int32_t inputs_ = 0;
     int32_t controls_ = 0;
     float settled_ = kEffectSettled;
     float sampleRate_ = 44100.0f;
+    bool alwaysOn_ = false;
     bool static_ = false;
     SleepCountdown sleep_;
 };

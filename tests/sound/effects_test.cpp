@@ -14,13 +14,20 @@
 
 #include "modules/sound/compressor.h"
 #include "modules/sound/deess.h"
+#include "modules/sound/degrade.h"
+#include "modules/sound/detune.h"
+#include "modules/sound/distortion.h"
 #include "modules/sound/echo.h"
 #include "modules/sound/effect.h"
 #include "modules/sound/flanger.h"
 #include "modules/sound/limiter.h"
 #include "modules/sound/phaser.h"
 #include "modules/sound/reverb.h"
+#include "modules/sound/rotary.h"
+#include "modules/sound/stereo_imager.h"
 #include "modules/sound/transient.h"
+#include "modules/sound/unison.h"
+#include "modules/sound/vocoder.h"
 #include "platform/gmpi/plugin.h"
 #include "sound/soundkit.h"
 #include "support/hosts.h"
@@ -37,11 +44,20 @@ struct EffectCase {
     std::vector<int32_t> inputs;   // signal inputs
     std::vector<int32_t> outputs;  // the outputs they reach
     std::vector<int32_t> sides;    // second outputs
-    int32_t on;
+    int32_t on;                           // -1: none, the module always processes
     std::function<void(DspHost&)> setup;  // on, with settings whose tails are short
     double tail;                          // seconds for the output and memory to fall quiet
     bool sameAtEveryBlockSize;            // the look-back and look-ahead of the compressor see the call
+    std::function<void(DspHost&, int64_t)> wake = {};  // a pin change (default: on set true)
+    bool constantSounds = true;  // a constant input gives a constant output (not so for differences)
 };
+
+void Wake(DspHost& host, EffectCase const& c, int64_t at) {
+    if (c.wake)
+        c.wake(host, at);
+    else
+        host.set(c.on, true, at);
+}
 
 std::vector<EffectCase> const& Effects() {
     static std::vector<EffectCase> const cases = {
@@ -113,6 +129,62 @@ std::vector<EffectCase> const& Effects() {
              h.setAudio(kGain, 0.5f, 0);
          },
          0.1, false},
+        {L"VokFxDegrade", {SemDegrade::kInput}, {SemDegrade::kOutput}, {}, SemDegrade::kOn,
+         [](DspHost& h) {
+             using enum SemDegrade::Pin;
+             h.set(kOn, true, 0);
+             h.setAudio(kLevels, 0.5f, 0);
+             h.setAudio(kHold, 0.5f, 0);
+             h.setAudio(kClip, 1.0f, 0);
+             h.setAudio(kSmoothing, 0.3f, 0);
+             h.setAudio(kShape, 0.5f, 0);
+             h.setAudio(kGain, 0.5f, 0);
+         },
+         0.1, true},
+        {L"VokFxDetune", {SemDetune::kLeft, SemDetune::kRight}, {SemDetune::kOutLeft, SemDetune::kOutRight}, {},
+         SemDetune::kOn,
+         [](DspHost& h) {
+             using enum SemDetune::Pin;
+             h.set(kOn, true, 0);
+             h.setAudio(kDetune, 0.5f, 0);
+             h.setAudio(kWindow, 0.5f, 0);
+             h.setAudio(kMix, 0.5f, 0);
+             h.setAudio(kLevel, 0.5f, 0);
+         },
+         0.2, true},
+        {L"VokFxDistort", {SemDistort::kInput}, {SemDistort::kOutput}, {}, SemDistort::kOn,
+         [](DspHost& h) {
+             h.set(SemDistort::kOn, true, 0);
+             h.setAudio(SemDistort::kAmount, 0.7f, 0);
+         },
+         0.0, true},
+        {L"VokFxImager", {SemImager::kLeft, SemImager::kRight}, {SemImager::kOutLeft, SemImager::kOutRight}, {},
+         SemImager::kOn,
+         [](DspHost& h) {
+             using enum SemImager::Pin;
+             h.set(kOn, true, 0);
+             h.set(kMode, int32_t(SemImager::kBothBands), 0);
+             h.setAudio(kSplit, 0.5f, 0);
+             h.setAudio(kLowWidth, 0.5f, 0);
+             h.setAudio(kHighWidth, 1.5f, 0);
+             h.setAudio(kLevel, 0.5f, 0);
+         },
+         0.1, true},
+        {L"VokFxLeslie", {SemLeslie::kInput}, {SemLeslie::kOutLeft, SemLeslie::kOutRight}, {}, SemLeslie::kOn,
+         [](DspHost& h) {
+             using enum SemLeslie::Pin;
+             h.set(kOn, true, 0);
+             h.set(kSpeed, int32_t(SemLeslie::kFast), 0);
+             h.setAudio(kScale, 0.5f, 0);
+             h.setAudio(kDrumWidth, 0.5f, 0);
+             h.setAudio(kDrumDepth, 0.5f, 0);
+             h.setAudio(kHornWidth, 0.5f, 0);
+             h.setAudio(kDoppler, 0.5f, 0);
+             h.setAudio(kHornDepth, 0.5f, 0);
+             h.setAudio(kCrossover, 0.5f, 0);
+             h.setAudio(kLevel, 0.5f, 0);
+         },
+         0.1, false},
         {L"VokFxLimiter", {SemLimiter::kInput}, {SemLimiter::kOutput}, {SemLimiter::kGainReduction}, SemLimiter::kOn,
          [](DspHost& h) {
              using enum SemLimiter::Pin;
@@ -147,6 +219,30 @@ std::vector<EffectCase> const& Effects() {
              h.setAudio(kLevel, 0.5f, 0);
          },
          0.1, true},
+        {L"VokFxUnison", {SemUnison::kInput}, {SemUnison::kOutput}, {}, SemUnison::kOn,
+         [](DspHost& h) {
+             using enum SemUnison::Pin;
+             h.set(kOn, true, 0);
+             h.set(kVoices, 1, 0);
+             h.setAudio(kDetune, 0.5f, 0);
+             h.setAudio(kWindow, 0.5f, 0);
+             h.setAudio(kMix, 0.5f, 0);
+             h.setAudio(kLevel, 0.5f, 0);
+         },
+         0.2, true},
+        {L"VokFxVocoder", {SemVocoder::kModulator, SemVocoder::kCarrier}, {SemVocoder::kOutput}, {}, -1,
+         [](DspHost& h) {
+             using enum SemVocoder::Pin;
+             h.set(kBands, 1, 0);
+             h.setAudio(kBandwidth, 0.5f, 0);
+             h.setAudio(kShift, 0.0f, 0);
+             h.setAudio(kModulatorLevel, 0.3f, 0);
+             h.setAudio(kCarrierLevel, 0.3f, 0);
+             h.set(kFreeze, false, 0);
+             h.setAudio(kSpeed, 0.5f, 0);
+             h.setAudio(kLevel, 0.5f, 0);
+         },
+         0.3, true, [](DspHost& h, int64_t at) { h.set(SemVocoder::kFreeze, false, at); }, false},
     };
     return cases;
 }
@@ -165,6 +261,7 @@ bool AllFinite(std::vector<float> const& v, size_t from = 0) {
 
 TEST(Effects, OffPassesTheInputsBitForBitAndSideOutputsCarryZero) {
     for (EffectCase const& c : Effects()) {
+        if (c.on < 0) continue;
         SCOPED_TRACE(std::wstring(c.id));
         DspHost host = vokt::Dsp(c.id, {.sampleRate = kRate, .blockSize = 64});
         c.setup(host);
@@ -214,7 +311,7 @@ TEST(Effects, SilenceAfterSoundSleepsAtTheEndOfASpanWithinTwoChecks) {
 
         // A pin change wakes it: streaming again, and it sounds when the input does.
         int64_t const wake = host.now() + 10;
-        host.set(c.on, true, wake);
+        Wake(host, c, wake);
         StreamNoise(host, c, wake + 100);
         host.run(4096);
         for (int32_t out : c.outputs) {
@@ -230,6 +327,7 @@ TEST(Effects, SilenceAfterSoundSleepsAtTheEndOfASpanWithinTwoChecks) {
 
 TEST(Effects, ANegativeConstantInputIsSoundAndKeepsItsOutput) {
     for (EffectCase const& c : Effects()) {
+        if (!c.constantSounds) continue;
         SCOPED_TRACE(std::wstring(c.id));
         DspHost host = vokt::Dsp(c.id, {.sampleRate = kRate, .blockSize = 64});
         c.setup(host);
@@ -309,7 +407,7 @@ TEST(Effects, SpansOfOneSampleAndEventsInsideABlockAreSafe) {
         c.setup(host);
         StreamNoise(host, c);
         // Events at the last sample of blocks leave spans of 63 and 1.
-        for (int64_t b = 0; b < 40; ++b) host.set(c.on, true, b * 64 + 63);
+        for (int64_t b = 0; b < 40; ++b) Wake(host, c, b * 64 + 63);
         host.run(64 * 40);
         for (int32_t out : c.outputs) EXPECT_TRUE(AllFinite(host.output(out)));
         EXPECT_TRUE(host.errors().empty());
