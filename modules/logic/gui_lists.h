@@ -25,7 +25,7 @@
 namespace vok {
 
 inline constexpr int32_t kMaxListItems = 65536;
-inline constexpr size_t kMaxListLength = size_t(1) << 24;
+inline constexpr size_t kMaxListLength = size_t(1) << 22;
 
 // Builds a list text item by item: a comma between items, and none once an item would take the
 // text beyond the length limit (that item and all later ones are left out).
