@@ -37,6 +37,11 @@ public:
     // such item). A range answers at once, whatever the position; a plain list reads its text up
     // to that item.
     enum_entry ItemAt(int32_t position) const;
+    // Whether the text is the "range lo,hi" form, and its bounds (each 0 otherwise): a range
+    // can be stepped through by arithmetic instead of a walk.
+    bool IsRange() const { return isRange_; }
+    int32_t RangeLow() const { return int32_t(rangeLo_); }
+    int32_t RangeHigh() const { return int32_t(rangeHi_); }
 
 private:
     // Reads the item whose text starts at next in text into current, whose value holds the id
