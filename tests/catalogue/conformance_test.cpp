@@ -1,7 +1,8 @@
 // The registrations against the catalogue (tests/data/catalogue.tsv: family, kind, identifier and
 // class of all 430 registrations, in registration order). Until every module is built, each
 // registered pair must stand in the catalogue under its family, in its family's order, once, and
-// build an object of its kind's base and of its class; kCatalogueComplete then asks for all of them.
+// build an object of its kind's base and of its class; kCatalogueComplete (catalogue_state.h) then
+// asks for all of them, in the catalogue's order.
 #include <gtest/gtest.h>
 
 #include <cxxabi.h>
@@ -130,8 +131,10 @@ TEST(Catalogue, FamiliesAndRegistrationsComeInTheCataloguesOrder) {
         ASSERT_EQ(factory->getRegistration(i, &kind, &id), gmpi::MP_OK);
         Row const* row = find(kind, id);
         ASSERT_NE(row, nullptr) << narrow(id) << " is not in the catalogue";
-        if (kCatalogueComplete) {
-            EXPECT_EQ(row->line, size_t(i)) << narrow(id);
+        if (kCatalogueComplete && row->line != size_t(i)) {
+            ADD_FAILURE() << "registration " << i << " is " << narrow(id) << ", the catalogue's row is "
+                          << narrow(catalogue()[size_t(i)].id);
+            break;  // the ones after it are off by as much
         }
         if (previous != nullptr) {
             EXPECT_GT(row->line, previous->line) << narrow(id) << " comes after " << narrow(previous->id);
