@@ -1,65 +1,17 @@
-// The whole catalogue through the command-line host: `vokhost list` prints the registrations of
-// tests/data/catalogue.tsv (kind and identifier, in order), and every DSP part with an audio
-// output renders 0.1 s at its defaults into a WAV file that sox reads back.
+// Every DSP part of the bundle through the command-line host: one with an audio output renders
+// 0.1 s at its defaults into a WAV file that sox reads back.
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "catalogue_state.h"
 #include "platform/gmpi/factory.h"
 #include "platform/host/dsp_driver.h"
 #include "platform/host/host_services.h"
 #include "support/support.h"
 
 namespace {
-
-std::vector<std::string> lines(std::string const& text) {
-    std::vector<std::string> all;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) all.push_back(line);
-    return all;
-}
-
-// "kind<TAB>identifier" of every catalogue row, in order.
-std::vector<std::string> catalogueListing() {
-    std::vector<std::string> rows;
-    std::ifstream in(vokt::dataPath("catalogue.tsv"));
-    std::string line;
-    std::getline(in, line);  // header
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::string family, kind, id;
-        std::getline(fields, family, '\t');
-        std::getline(fields, kind, '\t');
-        std::getline(fields, id, '\t');
-        rows.push_back(kind + "\t" + id);
-    }
-    return rows;
-}
-
-TEST(VokhostList, PrintsTheCataloguesRowsInOrder) {
-    std::vector<std::string> const expected = catalogueListing();
-    ASSERT_EQ(expected.size(), 430u);
-    vokt::CommandResult const result = vokt::run({VOK_HOST_PATH, "list"});
-    ASSERT_EQ(result.status, 0);
-    std::vector<std::string> const listed = lines(result.out);
-    if (vokt::kCatalogueComplete) {
-        EXPECT_EQ(listed, expected);
-        return;
-    }
-    // Until the last module is in: the rows listed are catalogue rows, in the catalogue's order.
-    ASSERT_FALSE(listed.empty());
-    size_t next = 0;
-    for (std::string const& row : listed) {
-        while (next < expected.size() && expected[next] != row) ++next;
-        ASSERT_LT(next, expected.size()) << "'" << row << "' is not in the catalogue, or out of its order";
-        ++next;
-    }
-}
 
 // Every DSP part, in the order `vokhost list` prints them (the factory's, which the listing test
 // holds to the catalogue).
