@@ -27,7 +27,9 @@ macro(vok_find_peers)
   pkg_check_modules(FFTW3F REQUIRED IMPORTED_TARGET fftw3f)
   pkg_check_modules(MUPARSER REQUIRED IMPORTED_TARGET muparser)
   pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo fontconfig)
-  set(VOK_PEERS PkgConfig::SNDFILE PkgConfig::FFTW3 PkgConfig::FFTW3F PkgConfig::MUPARSER PkgConfig::CAIRO)
+  pkg_check_modules(SAMPLERATE REQUIRED IMPORTED_TARGET samplerate)
+  set(VOK_PEERS PkgConfig::SNDFILE PkgConfig::FFTW3 PkgConfig::FFTW3F PkgConfig::MUPARSER PkgConfig::CAIRO
+      PkgConfig::SAMPLERATE)
   # STK (libstk-dev, no pkg-config file): the band-limited oscillators the sound benchmarks
   # and tests set ours beside. Its headers include each other by bare name.
   if(NOT TARGET vok_stk)

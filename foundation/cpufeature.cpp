@@ -91,4 +91,19 @@ void Log::Output(char const* format, ...) {
     std::fwrite(static_cast<char const*>(line), 1, size_t(line.GetLength()), stderr);
 }
 
+std::atomic<Log::DebugSink> Log::debugSink_{nullptr};
+
+void Log::Debug(char const* format, ...) {
+    DebugSink const sink = debugSink_.load(std::memory_order_acquire);
+    if (!sink || !format) return;
+    String line;
+    va_list args;
+    va_start(args, format);
+    line.FormattedList(format, args);
+    va_end(args);
+    sink(line);
+}
+
+Log::DebugSink Log::SetDebugSink(DebugSink sink) { return debugSink_.exchange(sink, std::memory_order_acq_rel); }
+
 }  // namespace vok

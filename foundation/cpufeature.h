@@ -4,7 +4,8 @@
 //                    vok::CpuFeature::_info, so that DSP modules can pick a vector routine by
 //                    testing its bits directly (SSE: basicFeaturesD & kSSE, SSE2: & kSSE2).
 //   vok::Random      the one shared 48-bit linear congruential generator.
-//   vok::Log         diagnostic lines: Output to standard error, Debug to nowhere.
+//   vok::Log         diagnostic lines: Output to standard error, Debug to nowhere unless a
+//                    sink is set (tests set one to read the lines).
 //
 // Threads: _info is written once, before any ordinary static initialiser of the program or
 // bundle runs, and only read afterwards. Random::Next may be called from any thread; each
@@ -77,8 +78,16 @@ public:
     Log() = delete;
     // The formatted text (vok::String::FormattedList) and a line feed, to standard error.
     static void Output(char const* format, ...) __attribute__((format(printf, 1, 2)));
-    // Writes nothing: every diagnostic line of the system goes here.
-    static void Debug([[maybe_unused]] char const* format, ...) __attribute__((format(printf, 1, 2))) {}
+    // Every diagnostic line of the system goes here. Without a sink (the default) it writes
+    // nothing and formats nothing; with one, the formatted line (no line feed) goes to it on
+    // the calling thread.
+    static void Debug(char const* format, ...) __attribute__((format(printf, 1, 2)));
+    // The sink of Debug lines (null: none); answers the sink it replaces.
+    using DebugSink = void (*)(char const* line);
+    static DebugSink SetDebugSink(DebugSink sink);
+
+private:
+    static std::atomic<DebugSink> debugSink_;
 };
 
 }  // namespace vok

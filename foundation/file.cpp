@@ -154,6 +154,11 @@ bool File::ExistsAsFile() const {
     return !StatPath(m_path, st) || !S_ISDIR(st.st_mode);
 }
 
+bool File::ExistsAsRegularFile() const {
+    struct stat st {};
+    return StatPath(m_path, st) && S_ISREG(st.st_mode);
+}
+
 bool File::IsDirectory() const {
     struct stat st {};
     return StatPath(m_path, st) && S_ISDIR(st.st_mode);

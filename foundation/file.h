@@ -114,6 +114,9 @@ public:
     bool Exists() const;
     // Exists and is not a folder.
     bool ExistsAsFile() const;
+    // Exists as a regular file (links followed): not a folder, FIFO, socket or device. Asks the
+    // file system for the status only, never opens the path, so it cannot block on a FIFO.
+    bool ExistsAsRegularFile() const;
     bool IsDirectory() const;
     // The write permission of the path, or, for a missing path, of its nearest existing
     // ancestor.
@@ -173,6 +176,18 @@ public:
     bool SetCreationTime(Time const& time) const;
     // Starting programs is not something a file does here: false, nothing runs.
     bool StartAsProcess(String const& arguments) const;
+
+    // What ReplaceWithData did: kNotCreated, nothing was written (the path names a folder or
+    // something else that is not a regular file, or no temporary file could be made);
+    // kNotWritten, a write, the flush to the disk, the close or the rename failed.
+    enum class ReplaceResult { kReplaced, kNotCreated, kNotWritten };
+    // Makes the bytes the file's new content without ever leaving it half written: they go
+    // to a temporary file created exclusively beside it (named as copies are), every write,
+    // the flush to the disk and the close are checked, and only then is the temporary file
+    // renamed over the file. On any failure the temporary file is removed and the file stays
+    // as it was. An existing file keeps its permission bits; a link keeps being a link and
+    // the file it leads to is replaced. A new file gets mode 0666 before the process's mask.
+    ReplaceResult ReplaceWithData(void const* data, long long size) const;
 
     // --- Searching (foundation/filesearch.cpp) -------------------------------------------
     // Appends the entries of this folder whose names match the shell pattern (case folded)

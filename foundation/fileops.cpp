@@ -8,6 +8,7 @@
 
 #include "platform/system/filecopy.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -55,6 +56,40 @@ bool CopyOver(std::string const& source, std::string const& destination) {
     if (rename(temporary.c_str(), destination.c_str()) != 0) {
         sys::RemoveTree(temporary);
         return false;
+    }
+    return true;
+}
+
+// The file a write to `path` reaches: links are followed (a relative target read against
+// the link's folder), so that the file a link leads to is replaced and the link stays. Empty
+// for a loop or a link that cannot be read.
+std::string WriteTarget(std::string path) {
+    for (int step = 0; step < 40; ++step) {
+        struct stat st {};
+        if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+        std::vector<char> target(size_t(st.st_size > 0 ? st.st_size : 255) + 2);
+        ssize_t const n = readlink(path.c_str(), target.data(), target.size());
+        if (n <= 0 || size_t(n) >= target.size()) return {};
+        std::string const text(target.data(), size_t(n));
+        if (text[0] == '/') {
+            path = text;
+        } else {
+            size_t const slash = path.rfind('/');
+            path = slash == std::string::npos ? text : path.substr(0, slash + 1) + text;
+        }
+    }
+    return {};
+}
+
+// Writes all the bytes, going on after a write cut short or interrupted.
+bool WriteAll(int fd, unsigned char const* data, long long size) {
+    while (size > 0) {
+        size_t const piece = size_t(std::min<long long>(size, 1 << 30));
+        ssize_t const n = write(fd, data, piece);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= n;
     }
     return true;
 }
@@ -209,5 +244,36 @@ bool File::SetLastAccessTime(Time const& time) const { return SetTimes(m_path, t
 bool File::SetCreationTime(Time const&) const { return false; }
 
 bool File::StartAsProcess(String const&) const { return false; }
+
+File::ReplaceResult File::ReplaceWithData(void const* data, long long size) const {
+    if (m_path.IsEmpty() || size < 0 || (size > 0 && !data)) return ReplaceResult::kNotCreated;
+    std::string const target = WriteTarget(SystemPath(m_path));
+    if (target.empty()) return ReplaceResult::kNotCreated;
+    struct stat st {};
+    bool const exists = lstat(target.c_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode)) return ReplaceResult::kNotCreated;
+    if (!exists && errno != ENOENT) return ReplaceResult::kNotCreated;
+
+    std::string temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temporary = TemporarySibling(target);
+        if (temporary.empty()) return ReplaceResult::kNotCreated;
+        fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, exists ? 0600 : 0666);
+        if (fd < 0 && errno != EEXIST) return ReplaceResult::kNotCreated;
+    }
+    if (fd < 0) return ReplaceResult::kNotCreated;
+
+    bool ok = !exists || fchmod(fd, st.st_mode & 07777) == 0;
+    ok = ok && WriteAll(fd, static_cast<unsigned char const*>(data), size);
+    ok = ok && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    ok = ok && rename(temporary.c_str(), target.c_str()) == 0;
+    if (!ok) {
+        unlink(temporary.c_str());
+        return ReplaceResult::kNotWritten;
+    }
+    return ReplaceResult::kReplaced;
+}
 
 }  // namespace vok

@@ -6,7 +6,9 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace vok {
 
@@ -63,13 +65,25 @@ FileStream::~FileStream() {
 }
 
 FileStream* FileStream::CreateInputStream(File const& file) {
-    if (!file.ExistsAsFile()) return nullptr;
-    auto* stream = new FileStream(file, kRead);
-    if (!stream->IsValid()) {
-        delete stream;
+    if (file.IsEmpty()) return nullptr;
+    std::string const path = Utilities::StringToSystemString(file.GetFullPath());
+    // Without O_NONBLOCK opening a FIFO waits for a writer; the kind is told by the open
+    // descriptor itself, so nothing can be swapped in between the test and the open.
+    int const fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
         return nullptr;
     }
-    return stream;
+    int const flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    std::FILE* handle = ::fdopen(fd, "rb");
+    if (!handle) {
+        ::close(fd);
+        return nullptr;
+    }
+    return new FileStream(file, handle);
 }
 
 FileStream* FileStream::CreateOutputStream(File const& file) {
@@ -175,13 +189,18 @@ long long MemoryStream::Read(void* buffer, long long count, long long elementSiz
 
 long long MemoryStream::Write(void const* buffer, long long count, long long elementSize) {
     if (!m_valid || !buffer || (m_mode != kWrite && m_mode != kReadWrite)) return 0;
+    if (count < 1 || elementSize < 1) return 0;
     long long const total = TransferBytes(count, elementSize);
-    if (total < 1 || m_position > kMaxSize - total) return 0;
+    if (total < 1 || m_position > kMaxSize - total) {
+        m_writeFailed = true;  // beyond 64 bits or beyond the cap
+        return 0;
+    }
     long long const end = m_position + total;
     if (end > GetLength()) {
         try {
             m_bytes.resize(size_t(end));
         } catch (std::bad_alloc const&) {
+            m_writeFailed = true;
             return 0;
         }
     }

@@ -79,8 +79,9 @@ public:
     FileStream(File const& file, StreamMode mode);
     ~FileStream() override;
 
-    // A stream for reading, or null unless the file exists as a file and opens. The stream
-    // has reference count 0.
+    // A stream for reading, or null unless the path names a regular file (a link to one
+    // counts) that opens. The open does not block: a FIFO or device named here is refused,
+    // never waited on. The stream has reference count 0.
     static FileStream* CreateInputStream(File const& file);
     // A stream for writing (an existing file is truncated, a missing one created), or null
     // when it cannot be opened. Reference count 0.
@@ -102,6 +103,8 @@ public:
 
 private:
     enum class LastOp { kNone, kRead, kWrite };
+    // A reading stream on a handle already open.
+    FileStream(File const& file, std::FILE* handle) : m_handle(handle), m_file(file), m_mode(kRead) {}
     // A read-write handle must be repositioned between a write and a read (and back).
     void SwitchTo(LastOp op);
 
@@ -115,7 +118,9 @@ private:
 // A stream over bytes held in memory, behaving as a file would: reads stop at the end,
 // writes past the end extend the block (a gap left by seeking past the end reads as zeros),
 // positions may be set beyond the end but never before the beginning. The block never grows
-// beyond kMaxSize bytes: a write that would pass it writes nothing and answers 0.
+// beyond kMaxSize bytes: a write that would pass it writes nothing and answers 0, and so does
+// a write the memory cannot be had for; either sets the sticky write-failed flag, so that a
+// writer that does not look at every answer can still tell its text is not whole.
 class MemoryStream : public Stream {
 public:
     static constexpr long long kMaxSize = 1LL << 31;
@@ -137,12 +142,15 @@ public:
 
     // The bytes held (whatever the position).
     std::vector<unsigned char> const& GetData() const { return m_bytes; }
+    // Whether any write was refused for want of room (the cap or memory); never cleared.
+    bool HasWriteFailed() const { return m_writeFailed; }
 
 private:
     std::vector<unsigned char> m_bytes;
     long long m_position = 0;
     StreamMode m_mode;
     bool m_valid = true;
+    bool m_writeFailed = false;
 };
 
 // ---------------------------------------------------------------------------------------

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace vok {
 
@@ -457,9 +459,17 @@ int String::CopyToUTF8(unsigned char* dst) const { return Text::CopyToUTF8(dst, 
 
 namespace {
 
+// Whether a well-formed sequence of m bytes carries its code point in the shortest form, and
+// that code point is a character (no surrogate, at most U+10FFFF).
+bool IsShortestCharacter(uint32_t cp, int m) {
+    int const shortest = cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4;
+    return m == shortest && !(cp >= 0xD800 && cp <= 0xDFFF) && cp <= 0x10FFFF;
+}
+
 // UTF-8 to Latin-1 over n bytes with no 0 among them; returns the characters written (at
-// most n). See String::CreateFromUTF8 for the rule.
-int DecodeUtf8(unsigned char const* in, int n, char* out) {
+// most n). See String::CreateFromUTF8 for the rule. `wide` notes each character above
+// U+00FF written as '?'.
+int DecodeUtf8(unsigned char const* in, int n, char* out, std::vector<text_detail::WideCharacter>* wide = nullptr) {
     int o = 0;
     for (int i = 0; i < n;) {
         unsigned const b = in[i];
@@ -485,7 +495,9 @@ int DecodeUtf8(unsigned char const* in, int n, char* out) {
         }
         // Only a two-byte form can carry U+0080 ... U+00FF; everything else well-formed (a
         // code point above 0xFF, an overlong form, a surrogate) is not Latin-1.
-        out[o++] = (m == 2 && cp >= 0x80 && cp <= 0xFF) ? char(cp) : '?';
+        bool const latin1 = m == 2 && cp >= 0x80 && cp <= 0xFF;
+        if (!latin1 && wide && IsShortestCharacter(cp, m)) wide->push_back({o, char32_t(cp)});
+        out[o++] = latin1 ? char(cp) : '?';
         i += m;
     }
     return o;
@@ -493,7 +505,7 @@ int DecodeUtf8(unsigned char const* in, int n, char* out) {
 
 // UTF-16 units to Latin-1, stopping at a 0 unit; `unit(i)` reads unit i of n.
 template <typename Unit>
-int DecodeUtf16(int n, Unit unit, char* out) {
+int DecodeUtf16(int n, Unit unit, char* out, std::vector<text_detail::WideCharacter>* wide = nullptr) {
     int o = 0;
     for (int i = 0; i < n; ++i) {
         uint32_t const u = unit(i);
@@ -503,13 +515,37 @@ int DecodeUtf16(int n, Unit unit, char* out) {
             continue;
         }
         // A surrogate pair is one code point: one '?'.
+        uint32_t cp = (u >= 0xD800 && u <= 0xDFFF) ? 0 : u;
         if (u >= 0xD800 && u <= 0xDBFF && i + 1 < n) {
             uint32_t const next = unit(i + 1);
-            if (next >= 0xDC00 && next <= 0xDFFF) ++i;
+            if (next >= 0xDC00 && next <= 0xDFFF) {
+                cp = 0x10000 + ((u - 0xD800) << 10) + (next - 0xDC00);
+                ++i;
+            }
         }
+        if (wide && cp != 0) wide->push_back({o, char32_t(cp)});
         out[o++] = '?';
     }
     return o;
+}
+
+// The decoding of String::CreateFromData into `out` (which holds size + 1 characters),
+// noting the characters it holds as '?'; answers the length.
+int DecodeDataInto(unsigned char const* bytes, long long size, char* out, std::vector<text_detail::WideCharacter>* wide) {
+    if (size == 1) {
+        out[0] = char(bytes[0]);
+        return bytes[0] ? 1 : 0;
+    }
+    bool const little = bytes[0] == 0xFF && bytes[1] == 0xFE;
+    bool const big = bytes[0] == 0xFE && bytes[1] == 0xFF;
+    if (!little && !big) {
+        int const n = int(strnlen(reinterpret_cast<char const*>(bytes), size_t(std::min<long long>(size, 0x7FFFFFFF))));
+        return DecodeUtf8(bytes, n, out, wide);
+    }
+    int const n = int(std::min<long long>(size / 2 - 1, String::kMaxLength - 2));
+    unsigned char const* units = bytes + 2;
+    return little ? DecodeUtf16(n, [units](int i) { return uint32_t(units[2 * i] | units[2 * i + 1] << 8); }, out, wide)
+                  : DecodeUtf16(n, [units](int i) { return uint32_t(units[2 * i] << 8 | units[2 * i + 1]); }, out, wide);
 }
 
 }  // namespace
@@ -541,6 +577,18 @@ String String::CreateFromData(void const* data, long long size) {
     out[length] = 0;
     return length ? r : String();
 }
+
+namespace text_detail {
+
+std::string DecodeData(void const* data, long long size, std::vector<WideCharacter>& wide) {
+    wide.clear();
+    if (!data || size <= 0 || size > String::kMaxLength - 2) return {};
+    std::string text(size_t(std::min<long long>(size, String::kMaxLength - 2)) + 1, '\0');
+    text.resize(size_t(DecodeDataInto(static_cast<unsigned char const*>(data), size, text.data(), &wide)));
+    return text;
+}
+
+}  // namespace text_detail
 
 // ---------------------------------------------------------------------------------------
 // Formatting.

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace vok::text_detail {
 
@@ -46,5 +48,17 @@ inline constexpr int kDoubleBufferSize = 48;
 int GeneralText(double v, char* out);
 // Text::FromValue(double, digits); returns the length (0 when nothing was made).
 int DoubleText(double v, int digits, char* out);
+
+// A character of a decoded text that its Latin-1 form holds as '?': its place in that form
+// and the code point it stands for.
+struct WideCharacter {
+    int32_t position;
+    char32_t codePoint;
+};
+// The Latin-1 text String::CreateFromData makes of the bytes (as a std::string, so that the
+// wide record below stays beside it), noting in order every character above U+00FF that it
+// holds as '?' (shortest-form UTF-8 or a UTF-16 unit or pair; not a surrogate, at most
+// U+10FFFF).
+std::string DecodeData(void const* data, long long size, std::vector<WideCharacter>& wide);
 
 }  // namespace vok::text_detail

@@ -2,7 +2,9 @@
 
 #include "foundation/strarray.h"
 #include "foundation/text.h"
+#include "foundation/text_detail.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <string>
@@ -73,6 +75,14 @@ void AppendCharacter(std::string& out, unsigned value) {
 }
 
 std::string ToStd(String const& s) { return std::string(static_cast<char const*>(s), size_t(s.GetLength())); }
+
+// The wide form of a value: its Latin-1 characters, with the noted characters in their places.
+std::wstring WideText(std::string const& value, std::vector<text_detail::WideCharacter> const& wide) {
+    std::wstring text(value.size(), L'\0');
+    for (size_t i = 0; i < value.size(); ++i) text[i] = wchar_t((unsigned char)value[i]);
+    for (auto const& w : wide) text[size_t(w.position)] = wchar_t(w.codePoint);
+    return text;
+}
 String ToString(std::string_view s) { return String(s.data(), int(s.size())); }
 
 // The text of an entity declaration's value token: trailing ">" removed, trimmed, and one
@@ -121,6 +131,9 @@ private:
     enum class StartTag { kFailed, kEnded, kOpened };
 
     void SetError(char const* text) { m_error = text; }
+    // Notes the characters above U+00FF that the document holds in [from, to) of the current
+    // text, for a value that copies that range to `at`.
+    void NoteWide(size_t from, size_t to, size_t at, std::vector<text_detail::WideCharacter>& wide) const;
     // A limit against hostile input was reached: the parse stops for good.
     void Abort(char const* text) {
         SetError(text);
@@ -156,6 +169,9 @@ private:
 
     Handler* m_root;
     bool m_nested;
+    // The document as Latin-1 text, and the characters above U+00FF it holds as '?'.
+    std::string m_document;
+    std::vector<text_detail::WideCharacter> m_wide;
     String m_error;
     String m_latestStart;
     String m_documentType;
@@ -205,10 +221,10 @@ bool Parser::Run(Stream* stream) {
         return false;
     }
     bytes[size_t(got)] = 0;
-    bool const utf16 = got >= 2 && ((bytes[0] == 0xFF && bytes[1] == 0xFE) || (bytes[0] == 0xFE && bytes[1] == 0xFF));
-    String const text = utf16 ? String::CreateFromData(bytes.get(), got) : String::CreateFromUTF8(bytes.get(), int(got));
+    // UTF-16 with a byte-order mark, else UTF-8.
+    m_document = text_detail::DecodeData(bytes.get(), got, m_wide);
     bytes.reset();
-    m_cur.text = std::string_view(static_cast<char const*>(text), size_t(text.GetLength()));
+    m_cur.text = m_document;
 
     // The declaration and the document type belong to the prolog: the same texts inside
     // the root element (in a comment or a character-data section) are not looked at.
@@ -316,6 +332,15 @@ String Parser::ReadName() {
     return ToString(m_cur.text.substr(start, m_cur.pos - start));
 }
 
+void Parser::NoteWide(size_t from, size_t to, size_t at, std::vector<text_detail::WideCharacter>& wide) const {
+    // Only the document itself has a record; an entity's text is Latin-1 throughout.
+    if (m_entityDepth > 0 || m_wide.empty()) return;
+    auto it = std::lower_bound(m_wide.begin(), m_wide.end(), from,
+                               [](text_detail::WideCharacter const& w, size_t p) { return size_t(w.position) < p; });
+    for (; it != m_wide.end() && size_t(it->position) < to; ++it)
+        wide.push_back({int32_t(at + (size_t(it->position) - from)), it->codePoint});
+}
+
 // ---------------------------------------------------------------------------------------
 // Elements
 //
@@ -415,6 +440,8 @@ Parser::StartTag Parser::ParseStartTag() {
         if (m_cur.AtEnd() || (quote != '"' && quote != '\'')) return StartTag::kEnded;
         ++m_cur.pos;
         std::string value;
+        // Characters above U+00FF in the value: its '?' places and what the document held.
+        std::vector<text_detail::WideCharacter> wide;
         for (;;) {
             if (m_cur.AtEnd()) {
                 SetError(kUnmatchedQuotes);
@@ -434,9 +461,10 @@ Parser::StartTag Parser::ParseStartTag() {
             }
             size_t const start = m_cur.pos;
             while (!m_cur.AtEnd() && m_cur.text[m_cur.pos] != quote && m_cur.text[m_cur.pos] != '&') ++m_cur.pos;
+            NoteWide(start, m_cur.pos, value.size(), wide);
             value.append(m_cur.text.substr(start, m_cur.pos - start));
         }
-        m_attributes.Add(new XML::Attribute{attributeName, ToString(value)});
+        m_attributes.Add(new XML::Attribute{attributeName, ToString(value), WideText(value, wide)});
     }
 }
 

@@ -11,7 +11,8 @@
 // character references (each kept as one 8-bit character: the low 8 bits of its value) and
 // the entities declared in the document type's internal subset. No file or other resource
 // outside the stream is ever read. The text is UTF-8 (or UTF-16 with a byte-order mark)
-// decoded to Latin-1 (characters above 0xFF read as "?").
+// decoded to Latin-1 (characters above 0xFF read as "?"; the wide form of each attribute
+// value keeps them).
 //
 // Forgiving rules: white space before content is dropped, and so are tabs and line feeds
 // at the end of each run of content text; end tags are not compared with their start tags;
@@ -33,12 +34,18 @@
 #include "foundation/string.h"
 #include "foundation/xmlwriter.h"
 
+#include <string>
+
 namespace vok::XML {
 
-// One attribute of a start tag: its name and its value with entities expanded.
+// One attribute of a start tag: its name and its value with entities expanded, as Latin-1
+// text and as wide text. The wide form is decoded from the document itself, so it keeps the
+// characters above U+00FF that the Latin-1 form holds as "?"; references and the texts of
+// declared entities give the same characters in both forms.
 struct Attribute {
     String name;
     String value;
+    std::wstring wideValue;
 };
 
 // What a document is reported to. Implementers derive from it beside their main base; it

@@ -54,16 +54,28 @@ bool IsPublicIdText(char const* text) {
     return true;
 }
 
-// Bytes XML 1.0 cannot carry at all.
-bool IsForbiddenControl(unsigned char c) { return c < 0x20 && c != '\t' && c != '\n' && c != '\r'; }
+// Characters below U+0100 XML 1.0 cannot carry at all.
+bool IsForbiddenControl(char32_t c) { return c < 0x20 && c != '\t' && c != '\n' && c != '\r'; }
 
-void AppendUtf8(std::string& out, unsigned char c) {
-    out += char(0xC0 | (c >> 6));
+// Whether XML 1.0 can carry a character above U+00FF.
+bool IsXmlCharacter(char32_t c) { return (c < 0xD800 || (c > 0xDFFF && c < 0xFFFE)) || (c >= 0x10000 && c <= 0x10FFFF); }
+
+void AppendUtf8(std::string& out, char32_t c) {
+    if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+    } else {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+    }
     out += char(0x80 | (c & 0x3F));
 }
 
-void AppendReference(std::string& out, unsigned char c) {
-    char text[8];
+void AppendReference(std::string& out, char32_t c) {
+    char text[16];
     int const n = Text::Formatted(text, sizeof text, "&#%u;", unsigned(c));
     out.append(text, size_t(n));
 }
@@ -105,29 +117,43 @@ void Writer::AppendText(std::string& out, String const& text, int escape) const 
     for (char const* p = text; *p; ++p) {
         auto const c = (unsigned char)*p;
         if (leading && c != ' ') leading = false;
-        if (escape != kEscapeRaw) {
-            switch (c) {
-                case '&': out += "&amp;"; continue;
-                case '<': out += "&lt;"; continue;
-                case '>': out += "&gt;"; continue;
-                case '"': out += "&quot;"; continue;
-                case '\'': out += "&apos;"; continue;
-                default: break;
-            }
+        AppendCharacter(out, c, escape, leading);
+    }
+}
+
+void Writer::AppendCharacter(std::string& out, char32_t c, int escape, bool leading) const {
+    if (escape != kEscapeRaw) {
+        switch (c) {
+            case '&': out += "&amp;"; return;
+            case '<': out += "&lt;"; return;
+            case '>': out += "&gt;"; return;
+            case '"': out += "&quot;"; return;
+            case '\'': out += "&apos;"; return;
+            default: break;
         }
-        if (escape == kEscapeContent && (c == '\n' || c == '\r' || c == '\t' || (c == ' ' && leading))) {
-            AppendReference(out, c);
-        } else if (IsForbiddenControl(c)) {
-            out += '?';
-        } else if (c < 0x80 || m_encoding == Encoding::kLatin1) {
-            out += char(c);
+    }
+    if (c > 0xFF) {
+        if (!IsXmlCharacter(c) || (escape == kEscapeRaw && m_encoding != Encoding::kUtf8)) {
+            out += '?';  // no reference inside a comment
         } else if (m_encoding == Encoding::kUtf8) {
             AppendUtf8(out, c);
-        } else if (escape == kEscapeRaw) {
-            out += '?';  // no reference inside a comment
         } else {
             AppendReference(out, c);
         }
+        return;
+    }
+    if (escape == kEscapeContent && (c == '\n' || c == '\r' || c == '\t' || (c == ' ' && leading))) {
+        AppendReference(out, c);
+    } else if (IsForbiddenControl(c)) {
+        out += '?';
+    } else if (c < 0x80 || m_encoding == Encoding::kLatin1) {
+        out += char(c);
+    } else if (m_encoding == Encoding::kUtf8) {
+        AppendUtf8(out, c);
+    } else if (escape == kEscapeRaw) {
+        out += '?';  // no reference inside a comment
+    } else {
+        AppendReference(out, c);
     }
 }
 
@@ -266,13 +292,25 @@ bool Writer::EndTag(String const& name) {
     return true;
 }
 
-void Writer::AttributeText(String const& name, char const* value, bool escape) {
-    if (!m_startTagOpen || name.IsEmpty() || !IsValidName(name) || m_attributeNames.Contains(name)) return;
+bool Writer::OpenAttribute(String const& name) {
+    if (!m_startTagOpen || name.IsEmpty() || !IsValidName(name) || m_attributeNames.Contains(name)) return false;
     m_attributeNames.Add(name);
     if (!m_lineStart) m_out += ' ';
     m_lineStart = false;
     m_out += static_cast<char const*>(name);
     m_out += "=\"";
+    return true;
+}
+
+void Writer::Attribute(String const& name, std::wstring const& value) {
+    if (!OpenAttribute(name)) return;
+    for (wchar_t const c : value) AppendCharacter(m_out, char32_t(c), kEscapeAttribute, false);
+    m_out += '"';
+    Flush();
+}
+
+void Writer::AttributeText(String const& name, char const* value, bool escape) {
+    if (!OpenAttribute(name)) return;
     if (escape)
         AppendText(m_out, String(value), kEscapeAttribute);
     else

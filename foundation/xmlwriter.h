@@ -83,6 +83,13 @@ public:
     // NextLine), the name, "=" and the value in double quotes.
     void Attribute(String const& name, String const& value);
     void Attribute(String const& name, char const* value);
+    // A wide text as the value, every character kept: characters above U+00FF are written
+    // in UTF-8 under a UTF-8 document and as character references under the others; those
+    // XML 1.0 cannot carry at all (the control characters other than tab, line feed and
+    // carriage return, U+0000 included, surrogates, U+FFFE, U+FFFF and anything beyond
+    // U+10FFFF) as "?". A text of characters up to U+00FF without U+0000 gives exactly what
+    // the 8-bit overloads give for its Latin-1 form.
+    void Attribute(String const& name, std::wstring const& value);
     // The value formatted with printf rules (the "C" locale), then escaped.
     void AttributeEx(String const& name, char const* format, ...) __attribute__((format(printf, 3, 4)));
     // "true" / "false", or "1" / "0" with asNumber.
@@ -124,6 +131,10 @@ private:
     // Appends the text in the document's encoding, escaped for its place (content, attribute
     // value, or comment and character data).
     void AppendText(std::string& out, String const& text, int escape) const;
+    // One character of such a text; `leading` while only blanks came before it.
+    void AppendCharacter(std::string& out, char32_t c, int escape, bool leading) const;
+    // Opens an attribute of the start tag ("name=\""), false when it is refused.
+    bool OpenAttribute(String const& name);
     void AttributeText(String const& name, char const* value, bool escape);
     // Closes an open start tag with ">" and a line feed.
     void CloseStartTag();

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/gmpi/factory.h"
@@ -50,6 +51,15 @@ private:
     size_t at_ = 0;
 };
 
+// A blob of one of the analyser display's block sizes (1610, 4106, 4234, 16394 bytes): the bytes
+// repeated, so that its values are whatever the input holds.
+std::vector<unsigned char> analyzerBlock(std::vector<unsigned char> const& bytes, uint8_t pick) {
+    static size_t const kSizes[] = {1610, 4106, 4234, 16394};
+    std::vector<unsigned char> block(kSizes[pick % 4], 0);
+    for (size_t i = 0; !bytes.empty() && i < block.size(); ++i) block[i] = bytes[i % bytes.size()];
+    return block;
+}
+
 std::vector<std::wstring> const& graphicsParts() {
     static std::vector<std::wstring> const ids = [] {
         std::vector<std::wstring> found;
@@ -82,16 +92,34 @@ vok::host::Bytes valueFor(int32_t datatype, Bytes& in) {
         case gmpi::MP_BOOL: return {uint8_t(in.byte() & 1)};
         case gmpi::MP_STRING: {
             static wchar_t const* const kTexts[] = {L"", L"RGB(255,0,0)", L"0xFF00FF00", L"ARGB(128,1,2,3)", L"x",
-                                                    L"range 0,2000000000", L"A,B=5,C", L"\u00e9\u266b", L"16777215"};
+                                                    L"range 0,2000000000", L"A,B=5,C", L"\u00e9\u266b", L"16777215",
+                                                    // file names that name no file
+                                                    L"/no/such/take.wav", L"take.aiff", L"~/missing.wav"};
             uint8_t pick = in.byte();
-            if (pick < 180) return vok::host::EncodeValue(std::wstring(kTexts[pick % 9]));
+            if (pick < 180) return vok::host::EncodeValue(std::wstring(kTexts[pick % (sizeof kTexts / sizeof kTexts[0])]));
             auto raw = in.chunk(64);
             raw.resize(raw.size() / 4 * 4);
             return raw;
         }
         case gmpi::MP_BLOB: {
             auto blob = in.chunk(255);
-            if (in.byte() & 1) blob.resize(128, in.byte() & 1);
+            uint8_t const how = in.byte();
+            if (how & 1)
+                blob.resize(128, in.byte() & 1);
+            else if (how & 2)
+                blob = analyzerBlock(blob, uint8_t(how >> 2));
+            // A chunk that starts with '#' becomes a curve, waveform or wave-shape blob of the bytes
+            // after its second (any floats, at times a count one beyond them), for the editors' tables.
+            if (blob.size() >= 2 && blob[0] == '#') {
+                static char const kTags[][5] = {"CRVE", "WAVE", "WSHP"};
+                char const* tag = kTags[blob[1] % 3];
+                uint32_t const count = uint32_t(blob.size() - 2) / 4 + (blob[1] >= 128 ? 1u : 0u);
+                std::vector<unsigned char> framed(tag, tag + 4);
+                for (uint32_t word : {8u, count})
+                    for (int k = 0; k < 4; ++k) framed.push_back(uint8_t(word >> (8 * k)));
+                framed.insert(framed.end(), blob.begin() + 2, blob.end());
+                blob = std::move(framed);
+            }
             return blob;
         }
         default: return in.chunk(8);

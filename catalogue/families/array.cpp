@@ -2,6 +2,8 @@
 #include "catalogue/families/families.h"
 #include "modules/arrays/array_accessors.h"
 #include "modules/arrays/array_allocators.h"
+#include "modules/arrays/array_clipboard.h"
+#include "modules/arrays/array_file.h"
 #include "modules/arrays/array_indexers.h"
 #include "modules/arrays/array_list.h"
 #include "modules/arrays/extra_value.h"
@@ -56,6 +58,8 @@ constexpr Registration kParts[] = {
     Gui<SemGuiArrayList<bool, BoolArray>>(L"VokArrayListGuiBool"),
     Gui<SemGuiArrayList<wstring, ValueArrayString>>(L"VokArrayListGuiString"),
     Gui<SemGuiArrayList<MpBlob, ValueArrayBlob>>(L"VokArrayListGuiBlob"),
+    Gui<SemGuiArrayFile>(L"VokArrayFileGui"),
+    Gui<SemGuiArrayClipboard>(L"VokArrayClipboardGui"),
     Gui<SemGuiExtraValue<float>>(L"VokExtraValueGuiFloat"),
     Gui<SemGuiExtraValue<int>>(L"VokExtraValueGuiInt"),
     Gui<SemGuiExtraValue<bool>>(L"VokExtraValueGuiBool"),

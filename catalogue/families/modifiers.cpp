@@ -1,6 +1,9 @@
 // Registrations of the VOK_MODIFIERS family (level, pan and mix, envelopes, sample-and-hold,
 // waveshaping and their editors), in catalogue order.
 #include "catalogue/families/families.h"
+#include "modules/graphics/adsr_display.h"
+#include "modules/graphics/curve_editor.h"
+#include "modules/graphics/shape_editor.h"
 #include "modules/sound/adsr.h"
 #include "modules/sound/curve_generators.h"
 #include "modules/sound/envelope_follower.h"
@@ -19,16 +22,19 @@ constexpr Registration kParts[] = {
     Dsp<SemVCA>(L"VokVCA"),
     Dsp<SemPan>(L"VokPan"),
     Dsp<SemMix>(L"VokMix"),
+    Graphics<SemCurveCtrlXP>(L"VokCurveCtrl"),
     Gui<SemCurveGen>(L"VokCurveGen"),
     Gui<SemCurveMode>(L"VokCurveMode"),
     Dsp<SemSampleHold>(L"VokSampleHold"),
     Dsp<SemInterrupter>(L"VokInterrupter"),
     Dsp<SemADSR>(L"VokADSR"),
+    Graphics<SemADSRDisplayXP>(L"VokADSRDisplay"),
     Dsp<SemEnvelopeFollower>(L"VokEnvelopeFollower"),
     Dsp<SemWaveshaper>(L"VokWaveshaper"),
     Dsp<SemFormulaToShapeDsp>(L"VokFormulaToShapeDsp"),
     Gui<SemFormulaToShapeGui>(L"VokFormulaToShapeGui"),
     Gui<SemFormulaToShapeBGui>(L"VokFormulaToShapeBGui"),
+    Graphics<SemShapeCtrlXP>(L"VokWaveshapeCtrl"),
 };
 
 }  // namespace
