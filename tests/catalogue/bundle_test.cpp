@@ -1,12 +1,14 @@
 // The shared bundle as a host sees it: loaded with dlopen, one exported entry, the command-line
-// host's listing.
+// host's listing, which is the catalogue's (tests/data/catalogue.tsv: kind and identifier, in order).
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "catalogue_state.h"
 #include "platform/gmpi/factory.h"
 #include "platform/host/bundle.h"
 #include "platform/host/dsp_host.h"
@@ -79,6 +81,43 @@ TEST(Bundle, TheCommandLineHostListsEveryRegistration) {
     EXPECT_EQ(vokt::run({VOK_HOST_PATH, "list", "--bundle"}).status, 2);
     vokt::TempDir dir;
     EXPECT_EQ(vokt::run({VOK_HOST_PATH, "list", "--bundle", dir.file("missing.so")}).status, 1);
+}
+
+// "kind<TAB>identifier" of every catalogue row, in order.
+std::vector<std::string> catalogueListing() {
+    std::vector<std::string> rows;
+    std::ifstream in(vokt::dataPath("catalogue.tsv"));
+    std::string line;
+    std::getline(in, line);  // header
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string family, kind, id;
+        std::getline(fields, family, '\t');
+        std::getline(fields, kind, '\t');
+        std::getline(fields, id, '\t');
+        rows.push_back(kind + "\t" + id);
+    }
+    return rows;
+}
+
+TEST(Bundle, TheCommandLineHostListsTheCataloguesRowsInOrder) {
+    std::vector<std::string> const expected = catalogueListing();
+    ASSERT_EQ(expected.size(), 430u);
+    vokt::CommandResult const result = vokt::run({VOK_HOST_PATH, "list"});
+    ASSERT_EQ(result.status, 0);
+    std::vector<std::string> const listed = lines(result.out);
+    if (vokt::kCatalogueComplete) {
+        EXPECT_EQ(listed, expected);
+        return;
+    }
+    // Until the last module is in: the rows listed are catalogue rows, in the catalogue's order.
+    ASSERT_FALSE(listed.empty());
+    size_t next = 0;
+    for (std::string const& row : listed) {
+        while (next < expected.size() && expected[next] != row) ++next;
+        ASSERT_LT(next, expected.size()) << "'" << row << "' is not in the catalogue, or out of its order";
+        ++next;
+    }
 }
 
 }  // namespace

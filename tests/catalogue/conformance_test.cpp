@@ -1,7 +1,8 @@
 // The registrations against the catalogue (tests/data/catalogue.tsv: family, kind, identifier and
 // class of all 430 registrations, in registration order). Until every module is built, each
 // registered pair must stand in the catalogue under its family, in its family's order, once, and
-// build an object of its kind's base and of its class; kCatalogueComplete then asks for all of them.
+// build an object of its kind's base and of its class; kCatalogueComplete (catalogue_state.h) then
+// asks for all of them, in the catalogue's order.
 #include <gtest/gtest.h>
 
 #include <cxxabi.h>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "catalogue/registration.h"
+#include "catalogue_state.h"
 #include "platform/gmpi/factory.h"
 #include "platform/gmpi/gfx_base.h"
 #include "platform/gmpi/gui_base.h"
@@ -25,8 +27,7 @@
 
 namespace {
 
-// Switched on by the issue that registers the last module.
-constexpr bool kCatalogueComplete = false;
+using vokt::kCatalogueComplete;
 
 struct Row {
     std::string family;
@@ -96,6 +97,14 @@ TEST(Catalogue, TheTableIsWhatTheBundleOffers) {
     EXPECT_EQ(ids.size(), 414u);
     EXPECT_EQ(pairs.size(), 430u);
     EXPECT_EQ(families.size(), 16u);
+    std::set<std::string> classes;
+    std::map<int32_t, int> kinds;
+    for (Row const& row : rows) {
+        classes.insert(row.className);
+        ++kinds[row.kind];
+    }
+    EXPECT_EQ(classes.size(), 409u);
+    EXPECT_EQ(kinds, (std::map<int32_t, int>{{0, 213}, {1, 200}, {2, 17}}));
 }
 
 TEST(Catalogue, FamiliesAndRegistrationsComeInTheCataloguesOrder) {
@@ -107,10 +116,14 @@ TEST(Catalogue, FamiliesAndRegistrationsComeInTheCataloguesOrder) {
     for (vok::catalogue::Family const& family : vok::catalogue::Families()) registered.push_back(family.name);
     EXPECT_EQ(registered, expected);
 
-    // Every registration the factory holds, in its order, stands in the catalogue later than the one before.
+    // Every registration the factory holds, in its order, stands in the catalogue later than the
+    // one before; once the bundle is whole, the factory holds the catalogue row for row.
     void* found = nullptr;
     ASSERT_EQ(MP_GetFactory(&found), gmpi::MP_OK);
     auto* factory = static_cast<gmpi::IMpFactory*>(found);
+    if (kCatalogueComplete) {
+        EXPECT_EQ(size_t(factory->getRegistrationCount()), catalogue().size());
+    }
     Row const* previous = nullptr;
     for (int32_t i = 0; i < factory->getRegistrationCount(); ++i) {
         int32_t kind = -1;
@@ -118,6 +131,11 @@ TEST(Catalogue, FamiliesAndRegistrationsComeInTheCataloguesOrder) {
         ASSERT_EQ(factory->getRegistration(i, &kind, &id), gmpi::MP_OK);
         Row const* row = find(kind, id);
         ASSERT_NE(row, nullptr) << narrow(id) << " is not in the catalogue";
+        if (kCatalogueComplete && row->line != size_t(i)) {
+            ADD_FAILURE() << "registration " << i << " is " << narrow(id) << ", the catalogue's row is "
+                          << narrow(catalogue()[size_t(i)].id);
+            break;  // the ones after it are off by as much
+        }
         if (previous != nullptr) {
             EXPECT_GT(row->line, previous->line) << narrow(id) << " comes after " << narrow(previous->id);
         }
@@ -190,8 +208,15 @@ TEST(Catalogue, EveryRegistrationStandsInTheCatalogueInItsFamilysOrder) {
     if (!kCatalogueComplete) return;
     EXPECT_EQ(registered.size(), catalogue().size());
     std::set<std::wstring> ids;
-    for (auto const& pair : registered) ids.insert(pair.second);
+    std::map<int32_t, int> kinds;
+    for (auto const& pair : registered) {
+        ids.insert(pair.second);
+        ++kinds[pair.first];
+    }
     EXPECT_EQ(ids.size(), 414u);
+    EXPECT_EQ(kinds, (std::map<int32_t, int>{{0, 213}, {1, 200}, {2, 17}}));
+    for (Row const& row : catalogue())
+        EXPECT_TRUE(registered.count({row.kind, row.id})) << narrow(row.id) << " (kind " << row.kind << ") is missing";
 }
 
 TEST(Catalogue, EachPartHasTheBaseOfItsKindAndTheClassOfItsRow) {
@@ -241,6 +266,9 @@ TEST(Catalogue, EachPartHasTheBaseOfItsKindAndTheClassOfItsRow) {
                 }
             }
         }
+    }
+    if (kCatalogueComplete) {
+        EXPECT_EQ(classes.size(), 409u);
     }
 }
 

@@ -3,8 +3,15 @@
 // NaN, infinities, huge and zero floats, the int limits, empty, very long and non-ASCII texts,
 // empty, short and forged blobs, and MIDI inputs a random byte stream. Nothing may crash, trip a
 // sanitizer, hang, or make a protocol error; failures name the identifier and the pin.
+//
+// A DSP part's audio outputs must be finite for finite inputs: at its defaults, with a finite
+// signal on every audio input, and again after each pin's hostile values once that pin is back
+// at its default and the part has had a moment to settle (a NaN that reached a filter's memory
+// must not stay there). A graphics part is drawn at 0 x 0, 1 x 1 and 4000 x 30 on the recording
+// context, and once, with its pins at their hostile values, into pixels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cmath>
@@ -22,6 +29,7 @@
 #include "platform/host/gfx_host.h"
 #include "platform/host/gui_host.h"
 #include "support/hosts.h"
+#include "support/renderer.h"
 
 namespace {
 
@@ -135,20 +143,89 @@ std::vector<Bytes> midiStream(uint32_t seed) {
 
 std::string pinText(int32_t pin) { return "pin " + std::to_string(pin); }
 
+// The value an input holds before the host gives it one (what the host starts every pin at).
+Bytes defaultValue(int32_t datatype) {
+    switch (datatype) {
+        case gmpi::MP_ENUM:
+        case gmpi::MP_FLOAT32:
+        case gmpi::MP_INT32: return Bytes(4, 0);
+        case gmpi::MP_BOOL: return Bytes{0};
+        default: return {};
+    }
+}
+
+// The finite signal an audio input streams while it is not the pin under test: a sine of 4 V at
+// a little over 200 Hz, a different one per pin.
+float finiteSignal(int32_t pin, int64_t t) { return 0.4f * std::sin(0.03f * float(pin + 1) * float(t % 100000)); }
+
+// Frames a part may take to settle once a pin is back at its default, then the frames that must
+// be finite.
+constexpr int64_t kSettle = 4410;
+constexpr int64_t kJudged = 1024;
+
+// Parts whose outputs are not finite for some finite inputs by their definition: the audio-rate
+// maths follows the C library without a guard, and the finite test signal (a sine around 0)
+// meets their poles and domain edges.
+struct Exemption {
+    wchar_t const* id;
+    char const* reason;
+};
+constexpr Exemption kNonFiniteByDefinition[] = {
+    {L"VokMathDivideAudio", "b = 0 gives an infinity, 0 / 0 NaN"},
+    {L"VokMathPowAudio", "a negative base to a fractional power is NaN; overflow is an infinity"},
+    {L"VokMathLogAudio", "log 0 is -inf, the log of a negative number NaN"},
+    {L"VokMathSqrtAudio", "the root of a negative number is NaN"},
+};
+
+bool finiteByDefinition(std::wstring const& id) {
+    for (Exemption const& e : kNonFiniteByDefinition)
+        if (id == e.id) return false;
+    return true;
+}
+
+// Every audio output finite from frame `from` on; a failure names the output, the frame and the
+// value, under the caller's trace (the identifier and the pin). False after a failure.
+bool expectFinite(vok::host::DspHost const& host, std::vector<int32_t> const& outputs, int64_t from,
+                  char const* when) {
+    for (int32_t out : outputs) {
+        std::vector<float> const& samples = host.output(out);
+        for (size_t i = size_t(std::max<int64_t>(from, 0)); i < samples.size(); ++i) {
+            if (!std::isfinite(samples[i])) {
+                ADD_FAILURE() << "output pin " << out << " is " << samples[i] << " at frame " << i << " " << when;
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 void sweepDsp(std::wstring const& id) {
-    auto host = vokt::Dsp(id, {.sampleRate = 44100.0f, .blockSize = 64});
+    // Unwritten output samples read 0 here: this sweep judges what the part writes.
+    auto host = vokt::Dsp(id, {.sampleRate = 44100.0f, .blockSize = 64, .unwrittenOutput = 0.0f});
     if (!host.ok()) return;  // the strict host reports why
     auto* plugin = gmpi::QueryInterfaceAs<gmpi::IMpPlugin>(host.part(), gmpi::MP_IID_AUDIO_PLUGIN);
     ASSERT_NE(plugin, nullptr);
     host.part()->release();
     Clock::time_point const start = Clock::now();
 
-    host.run(11025);  // defaults
     std::vector<std::pair<int32_t, gmpi::PinInfo>> inputs;
+    std::vector<int32_t> audioIns, audioOuts;
     for (int32_t pin = 0; pin < plugin->getPinSlots(); ++pin) {
         gmpi::PinInfo info{};
-        if (plugin->getPinInfo(pin, &info) == gmpi::MP_OK && info.direction == gmpi::MP_IN) inputs.push_back({pin, info});
+        if (plugin->getPinInfo(pin, &info) != gmpi::MP_OK) continue;
+        if (info.direction == gmpi::MP_IN) inputs.push_back({pin, info});
+        if (info.datatype == gmpi::MP_AUDIO) (info.direction == gmpi::MP_IN ? audioIns : audioOuts).push_back(pin);
     }
+    auto streamFinite = [&](int32_t pin) { host.streamAudio(pin, [pin](int64_t t) { return finiteSignal(pin, t); }); };
+
+    // Defaults, then a finite signal on every audio input.
+    host.run(11025);
+    for (int32_t pin : audioIns) streamFinite(pin);
+    host.run(kSettle);
+    // Only the first pin that leaves an output non-finite is named: the ones after it inherit it.
+    bool finite = finiteByDefinition(id);
+    if (finite) finite = expectFinite(host, audioOuts, 0, "at the defaults");
+
     std::mt19937 random(7);
     for (auto const& [pin, info] : inputs) {
         SCOPED_TRACE(pinText(pin));
@@ -164,7 +241,7 @@ void sweepDsp(std::wstring const& id) {
             noise[91] = 1e30f;
             host.streamAudio(pin, noise);
             host.run(4000);
-            host.setAudio(pin, 0.0f);
+            streamFinite(pin);
         } else if (info.datatype == gmpi::MP_MIDI) {
             int64_t at = host.now();
             for (Bytes const& m : midiStream(uint32_t(pin))) host.midi(pin, m, at++);
@@ -174,7 +251,12 @@ void sweepDsp(std::wstring const& id) {
                 host.setRaw(pin, v);
                 host.run(200);
             }
+            host.setRaw(pin, defaultValue(info.datatype));
         }
+        host.run(kSettle);
+        int64_t const judged = host.now();
+        host.run(kJudged);
+        if (finite) finite = expectFinite(host, audioOuts, judged, "once the pin is back at its default");
         ASSERT_LT(Clock::now() - start, kBound) << "hung";
     }
     host.run(4410);
@@ -237,6 +319,11 @@ void sweepGfx(std::wstring const& id) {
         exercise(120.0f, 40.0f);
         ASSERT_LT(Clock::now() - start, kBound) << "hung";
     }
+    // Into pixels, with every pin at the last of its hostile values.
+    host.arrange(200.0f, 60.0f);
+    vokt::Image const image = vokt::Render(host.render());
+    EXPECT_EQ(image.width, 200);
+    EXPECT_EQ(image.height, 60);
 }
 
 class Sweep : public testing::TestWithParam<Entry> {};
