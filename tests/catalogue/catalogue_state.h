@@ -6,6 +6,6 @@
 namespace vokt {
 
 // Switched on by the change that registers the last module.
-inline constexpr bool kCatalogueComplete = false;
+inline constexpr bool kCatalogueComplete = true;
 
 }  // namespace vokt
