@@ -12,6 +12,7 @@
 
 #include "compare_kinds.h"
 #include "modules/logic/compare_gui.h"
+#include "gui_both_ways.h"
 #include "support/hosts.h"
 #include "value_kinds.h"
 
@@ -27,31 +28,6 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 template <typename In, typename Value>
 using GuiCompare = std::conditional_t<std::is_same_v<In, std::wstring>, SemCompareGuiString<Value>, SemCompareGui<In, Value>>;
 
-std::vector<Bytes> bytesOn(std::vector<Transmit> const& transmits, int32_t pin) {
-    std::vector<Bytes> found;
-    for (auto const& t : transmits)
-        if (t.pin == pin) found.push_back(t.bytes);
-    return found;
-}
-
-// Runs a scenario on a plain host and on one that echoes every transmitted value straight back;
-// both must see the same transmits. Answers the plain host's.
-std::vector<Transmit> runBothWays(std::wstring const& id, std::function<void(GuiHost&)> const& scenario) {
-    auto plain = vokt::Gui(id);
-    auto echo = vokt::Gui(id, {.echo = true});
-    scenario(plain);
-    scenario(echo);
-    auto const& a = plain.transmits();
-    auto const& b = echo.transmits();
-    EXPECT_EQ(a.size(), b.size());
-    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
-        EXPECT_EQ(a[i].pin, b[i].pin) << i;
-        EXPECT_EQ(a[i].bytes, b[i].bytes) << i;
-    }
-    EXPECT_TRUE(echo.errors().empty());
-    return a;
-}
-
 template <typename T>
 class CompareGui : public ::testing::Test {};
 TYPED_TEST_SUITE(CompareGui, vokt::AllValueTypes);
@@ -63,7 +39,7 @@ void expectChosenValuesOnBothOutputs() {
     SCOPED_TRACE(std::string(id.begin(), id.end()));
     In const lo = vokt::CompareOperand<In>::lo(), hi = vokt::CompareOperand<In>::hi();
     Value const x = vokt::ValueKind<Value>::x(), y = vokt::ValueKind<Value>::y();
-    auto transmits = runBothWays(id, [&](GuiHost& host) {
+    auto transmits = vokt::RunBothWays(id, [&](GuiHost& host) {
         host.set(S::kTrueValue, x);
         host.set(S::kFalseValue, y);
         host.set(S::kOperator, int(vok::kCompareLess));
@@ -80,8 +56,8 @@ void expectChosenValuesOnBothOutputs() {
         host.set(S::kUnusedText, std::wstring(L"ignored"));
     });
     std::vector<Bytes> const want = Wire(std::vector<Value>{x, y, x, y});
-    EXPECT_EQ(bytesOn(transmits, S::kValueOutLeft), want);
-    EXPECT_EQ(bytesOn(transmits, S::kValueOutRight), want);
+    EXPECT_EQ(vokt::BytesOn(transmits, S::kValueOutLeft), want);
+    EXPECT_EQ(vokt::BytesOn(transmits, S::kValueOutRight), want);
     EXPECT_EQ(transmits.size(), 2 * want.size());  // nothing else, WriteBack being clear
     // Left first, then right.
     for (size_t i = 0; i + 1 < transmits.size(); i += 2) {
@@ -103,7 +79,7 @@ TYPED_TEST(CompareGui, AnOutputSetFromOutsideReachesTheOtherAndWithWriteBackTheC
     using Value = TypeParam;
     using S = SemCompareGui<int, Value>;
     Value const x = vokt::ValueKind<Value>::x(), y = vokt::ValueKind<Value>::y();
-    auto transmits = runBothWays(vokt::CompareId<int, Value>(L"VokCompareGui"), [&](GuiHost& host) {
+    auto transmits = vokt::RunBothWays(vokt::CompareId<int, Value>(L"VokCompareGui"), [&](GuiHost& host) {
         host.set(S::kA, 0);              // 0 == 0 holds: TrueValue, the zero value, held already
         host.set(S::kValueOutRight, x);  // WriteBack clear: Left only
         host.set(S::kValueOutLeft, y);   // Right
@@ -113,10 +89,10 @@ TYPED_TEST(CompareGui, AnOutputSetFromOutsideReachesTheOtherAndWithWriteBackTheC
         host.set(S::kValueOutRight, x);  // Left holds it already: nothing; FalseValue though UseFalse is clear
         EXPECT_FALSE(host.module<S>()->lastResult());
     });
-    EXPECT_EQ(bytesOn(transmits, S::kValueOutLeft), Wire(std::vector<Value>{x}));
-    EXPECT_EQ(bytesOn(transmits, S::kValueOutRight), Wire(std::vector<Value>{y, x}));
-    EXPECT_EQ(bytesOn(transmits, S::kTrueValue), Wire(std::vector<Value>{x}));
-    EXPECT_EQ(bytesOn(transmits, S::kFalseValue), Wire(std::vector<Value>{x}));
+    EXPECT_EQ(vokt::BytesOn(transmits, S::kValueOutLeft), Wire(std::vector<Value>{x}));
+    EXPECT_EQ(vokt::BytesOn(transmits, S::kValueOutRight), Wire(std::vector<Value>{y, x}));
+    EXPECT_EQ(vokt::BytesOn(transmits, S::kTrueValue), Wire(std::vector<Value>{x}));
+    EXPECT_EQ(vokt::BytesOn(transmits, S::kFalseValue), Wire(std::vector<Value>{x}));
 }
 
 TEST(CompareGui, FloatOperandsPassTrueThenFalseValue) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "modules/logic/gui_switches.h"
+#include "gui_both_ways.h"
 #include "support/hosts.h"
 #include "value_kinds.h"
 
@@ -16,31 +17,6 @@ namespace {
 
 using vok::host::GuiHost;
 using vokt::Wire;
-
-// Runs a scenario on a plain host and on one that echoes every transmitted value straight back:
-// the module must transmit the same either way. Answers the plain host's transmits.
-std::vector<vok::host::Transmit> runBothWays(std::wstring const& id, int32_t pinCount,
-                                             std::function<void(GuiHost&)> const& scenario) {
-    auto plain = vokt::Gui(id, {.pinCount = pinCount});
-    auto echo = vokt::Gui(id, {.pinCount = pinCount, .echo = true});
-    scenario(plain);
-    scenario(echo);
-    auto const& a = plain.transmits();
-    auto const& b = echo.transmits();
-    EXPECT_EQ(a.size(), b.size());
-    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
-        EXPECT_EQ(a[i].pin, b[i].pin) << i;
-        EXPECT_EQ(a[i].bytes, b[i].bytes) << i;
-    }
-    return a;
-}
-
-std::vector<vok::host::Bytes> bytesOn(std::vector<vok::host::Transmit> const& transmits, int32_t pin) {
-    std::vector<vok::host::Bytes> found;
-    for (auto const& t : transmits)
-        if (t.pin == pin) found.push_back(t.bytes);
-    return found;
-}
 
 template <typename T>
 class GuiSwitches : public ::testing::Test {};
@@ -52,13 +28,13 @@ TYPED_TEST(GuiSwitches, InputSwitchClampsTheChoice) {
     using T = TypeParam;
     using S = SemSwitchInGui<T>;
     T const x = vokt::ValueKind<T>::x(), y = vokt::ValueKind<T>::y();
-    auto transmits = runBothWays(vokt::TypedId<T>(L"VokSwitchInGui"), -1, [&](GuiHost& host) {
+    auto transmits = vokt::RunBothWays(vokt::TypedId<T>(L"VokSwitchInGui"), [&](GuiHost& host) {
         host.set(S::kFirstInput + 2, y);  // makes inputs 0, 1 and 2
         host.set(S::kFirstInput + 0, x);
         host.set(S::kChoice, -3);  // input 0
         host.set(S::kChoice, 7);   // input 2 of 3
     });
-    EXPECT_EQ(bytesOn(transmits, S::kOut), Wire(std::vector<T>{x, y}));
+    EXPECT_EQ(vokt::BytesOn(transmits, S::kOut), Wire(std::vector<T>{x, y}));
 }
 
 TYPED_TEST(GuiSwitches, InputSwitchMakesInputsUpToTheReportedPin) {
@@ -87,13 +63,13 @@ TYPED_TEST(GuiSwitches, InputSwitchPassesOnlyTheSelectedInput) {
     using T = TypeParam;
     using S = SemSwitchInGui<T>;
     T const x = vokt::ValueKind<T>::x(), y = vokt::ValueKind<T>::y();
-    auto transmits = runBothWays(vokt::TypedId<T>(L"VokSwitchInGui"), -1, [&](GuiHost& host) {
+    auto transmits = vokt::RunBothWays(vokt::TypedId<T>(L"VokSwitchInGui"), [&](GuiHost& host) {
         host.set(S::kChoice, 1);
         host.set(S::kFirstInput + 1, x);  // selected: copied to Out
         host.set(S::kFirstInput + 0, y);  // only stored
         host.set(S::kChoice, 0);          // now input 0's value
     });
-    EXPECT_EQ(bytesOn(transmits, S::kOut), Wire(std::vector<T>{x, y}));
+    EXPECT_EQ(vokt::BytesOn(transmits, S::kOut), Wire(std::vector<T>{x, y}));
     EXPECT_EQ(transmits.size(), 2u);
 }
 
@@ -101,15 +77,15 @@ TYPED_TEST(GuiSwitches, InputSwitchWritesOutBackIntoTheSelectedInput) {
     using T = TypeParam;
     using S = SemSwitchInGui<T>;
     T const x = vokt::ValueKind<T>::x();
-    auto transmits = runBothWays(vokt::TypedId<T>(L"VokSwitchInGui"), -1, [&](GuiHost& host) {
+    auto transmits = vokt::RunBothWays(vokt::TypedId<T>(L"VokSwitchInGui"), [&](GuiHost& host) {
         host.set(S::kOut, x);  // no inputs yet: nothing
         host.set(S::kFirstInput + 2, vokt::Zero<T>());
         host.set(S::kChoice, 1);  // Out := input 1 (zero)
         host.set(S::kOut, x);     // into input 1
         host.set(S::kOut, x);     // unchanged: nothing more
     });
-    EXPECT_EQ(bytesOn(transmits, S::kOut), Wire(std::vector<T>{vokt::Zero<T>()}));
-    EXPECT_EQ(bytesOn(transmits, S::kFirstInput + 1), Wire(std::vector<T>{x}));
+    EXPECT_EQ(vokt::BytesOn(transmits, S::kOut), Wire(std::vector<T>{vokt::Zero<T>()}));
+    EXPECT_EQ(vokt::BytesOn(transmits, S::kFirstInput + 1), Wire(std::vector<T>{x}));
     EXPECT_EQ(transmits.size(), 2u);
 }
 
@@ -139,17 +115,17 @@ TYPED_TEST(GuiSwitches, OutputSwitchWithoutDefaultLeavesTheOldOutput) {
     using T = TypeParam;
     using S = SemSwitchOutGui<T>;
     T const x = vokt::ValueKind<T>::x(), y = vokt::ValueKind<T>::y();
-    auto transmits = runBothWays(vokt::TypedId<T>(L"VokSwitchOutGui"), S::kFirstOutput + 3, [&](GuiHost& host) {
+    auto transmits = vokt::RunBothWays(vokt::TypedId<T>(L"VokSwitchOutGui"), [&](GuiHost& host) {
         host.set(S::kValue, x);
         host.set(S::kDefault, y);
         host.initialize();         // output 0 gets Value
         host.set(S::kChoice, 1);   // output 1 gets Value, output 0 keeps it
         host.set(S::kValue, y);    // only output 1
         host.set(S::kChoice, -3);  // output 0 gets y
-    });
-    EXPECT_EQ(bytesOn(transmits, S::kFirstOutput + 0), Wire(std::vector<T>{x, y}));
-    EXPECT_EQ(bytesOn(transmits, S::kFirstOutput + 1), Wire(std::vector<T>{x, y}));
-    EXPECT_TRUE(bytesOn(transmits, S::kFirstOutput + 2).empty());
+    }, S::kFirstOutput + 3);
+    EXPECT_EQ(vokt::BytesOn(transmits, S::kFirstOutput + 0), Wire(std::vector<T>{x, y}));
+    EXPECT_EQ(vokt::BytesOn(transmits, S::kFirstOutput + 1), Wire(std::vector<T>{x, y}));
+    EXPECT_TRUE(vokt::BytesOn(transmits, S::kFirstOutput + 2).empty());
 }
 
 TYPED_TEST(GuiSwitches, OutputSwitchWithDefaultFillsTheOthers) {
@@ -210,7 +186,7 @@ TYPED_TEST(GuiSwitches, OutputSwitchTakesTheSelectedOutputBackIntoValue) {
     using T = TypeParam;
     using S = SemSwitchOutGui<T>;
     T const x = vokt::ValueKind<T>::x(), y = vokt::ValueKind<T>::y();
-    auto transmits = runBothWays(vokt::TypedId<T>(L"VokSwitchOutGui"), S::kFirstOutput + 3, [&](GuiHost& host) {
+    auto transmits = vokt::RunBothWays(vokt::TypedId<T>(L"VokSwitchOutGui"), [&](GuiHost& host) {
         host.set(S::kFirstOutput + 1, x);  // before initialize: no such pin yet
         host.set(S::kChoice, 1);
         host.initialize();                 // output 1 gets Value (zero): it holds zero already
@@ -218,9 +194,9 @@ TYPED_TEST(GuiSwitches, OutputSwitchTakesTheSelectedOutputBackIntoValue) {
         host.set(S::kFirstOutput + 1, x);  // selected: Value takes it
         host.set(S::kFirstOutput + 1, y);
         host.set(S::kValue, x);            // back to output 1
-    });
-    EXPECT_EQ(bytesOn(transmits, S::kValue), Wire(std::vector<T>{x, y}));
-    EXPECT_EQ(bytesOn(transmits, S::kFirstOutput + 1), Wire(std::vector<T>{x}));
+    }, S::kFirstOutput + 3);
+    EXPECT_EQ(vokt::BytesOn(transmits, S::kValue), Wire(std::vector<T>{x, y}));
+    EXPECT_EQ(vokt::BytesOn(transmits, S::kFirstOutput + 1), Wire(std::vector<T>{x}));
     EXPECT_EQ(transmits.size(), 3u);
 }
 
