@@ -17,7 +17,7 @@
 #include "modules/graphics/analyzer_blob.h"
 #include "modules/graphics/analyzer_capture.h"
 #include "platform/gmpi/factory.h"
-#include "platform/host/dsp_host.h"
+#include "platform/host/dsp_driver.h"
 
 namespace {
 
@@ -91,6 +91,22 @@ bool BlobIsSound(vok::host::Bytes const& bytes) {
     return true;
 }
 
+// Judges each blob as it is sent instead of keeping them: with a sample rate that makes the
+// result period zero, a long run sends tens of thousands of blobs.
+class Driver final : public vok::host::DspDriver {
+public:
+    using DspDriver::DspDriver;
+    ~Driver() override { releasePart(); }
+
+protected:
+    void onSend(int32_t pin, int32_t, vok::host::Bytes bytes) override {
+        if (pin == kCaptureBlob && !BlobIsSound(bytes)) {
+            std::fprintf(stderr, "unsound blob of %zu bytes at %lld\n", bytes.size(), (long long)now());
+            std::abort();
+        }
+    }
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
@@ -99,11 +115,11 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
     static int32_t const kBlockSizes[] = {1, 7, 64, 256, 1000, 4096, 600000};
     static float const kSampleRates[] = {44100.0f, 48000.0f, 32000.0f, 8000.0f, 192000.0f, 3.0f, 0.0f, -44100.0f,
                                          std::numeric_limits<float>::quiet_NaN(), 1e9f};
-    vok::host::DspHostOptions options;
+    vok::host::DspDriverOptions options;
     options.blockSize = kBlockSizes[in.byte() % (sizeof kBlockSizes / sizeof kBlockSizes[0])];
     options.sampleRate = kSampleRates[in.byte() % (sizeof kSampleRates / sizeof kSampleRates[0])];
     options.intFlag = in.byte() & 1;
-    vok::host::DspHost host(MP_GetFactory, L"VokAnalyzer", options);
+    Driver host(MP_GetFactory, L"VokAnalyzer", options);
     if (!host.ok()) std::abort();
 
     int64_t const budget = 1500000;  // samples per input, so that one input stays quick
@@ -126,12 +142,6 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
         }
     }
     host.run(options.blockSize);
-    for (auto const& send : host.sends(kCaptureBlob)) {
-        if (!BlobIsSound(send.bytes)) {
-            std::fprintf(stderr, "unsound blob of %zu bytes at %lld\n", send.bytes.size(), (long long)send.time);
-            std::abort();
-        }
-    }
     // A part that sends outside its block, on an unknown pin or with a wrong size.
     for (auto const& error : host.errors()) {
         std::fprintf(stderr, "protocol error: %s\n", error.c_str());
