@@ -198,6 +198,12 @@ gmpi::ReturnCode TableEditor::onPointerMove(int32_t, Point point) {
     if (!dragging_) return gmpi::MP_OK;
     int32_t const index = indexAt(point.x);
     int32_t const row = rowAt(point.y);
+    // A layout or padding change since the last move can leave the last row outside the rows the
+    // pointer can now reach: the line starts from the nearest of them, so that it spans at most
+    // the pointer's reach (not a line of a hundred million rows to the new origin).
+    PointerPlot const plot = pointerPlot();
+    Window const rows = WindowOf(plot.y0, plot.h);
+    lastY_ = std::clamp(lastY_, rows.lo, rows.hi);
     vok::DeltaGen line;
     if (line.PreformGen(lastIndex_, lastY_, index, row, this)) invalidateRect();
     lastIndex_ = index;

@@ -409,6 +409,12 @@ TEST(TableEditors, HostileRangesPositionsAndMenus) {
         host.move(kNaN, kInf);
         host.move(-kInf, kNaN);
         host.move(3e9f, -3e9f);
+        // A padding that moves the plot's origin a hundred million rows away mid-drag: the next
+        // line starts within the rows the pointer can reach, not at the old row.
+        host.set(Editor::kPadding, 1 << 27);
+        host.move(5, 6);
+        host.set(Editor::kPadding, 0);
+        host.move(5, 5);
         host.release(0, 0);
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
         for (int i = 0; i < editor(host).table().Size(); ++i) ASSERT_FALSE(std::isnan(entry(host, i)));
