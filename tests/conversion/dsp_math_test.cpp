@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "catalogue/registration.h"
+#include "int_judge.h"
 #include "modules/conversion/dsp_math.h"
 #include "routines.h"
 #include "support/hosts.h"
@@ -171,7 +172,7 @@ TEST(DspMath, IntResultsMatchPythonIntegers) {
         {"within", L"VokMathWithinDspInt", kWindowPins, Window::kOut, true},
     };
     std::ostringstream requests;
-    std::vector<int> got;
+    std::vector<int64_t> got;
     for (Op const& op : ops) {
         std::vector<std::vector<int>> cases;
         size_t const n = op.pins.size();
@@ -191,47 +192,7 @@ TEST(DspMath, IntResultsMatchPythonIntegers) {
             for (int v : evaluate<int>(op.id, op.pins, op.out, cases)) got.push_back(v);
         }
     }
-    char const* const judge = R"(
-import sys
-def w(x):
-    x &= 0xFFFFFFFF
-    return x - (1 << 32) if x >= 1 << 31 else x
-def q(a, b):
-    r = abs(a) // abs(b)
-    return r if (a < 0) == (b < 0) else -r
-def div(a, b):
-    return 0 if b == 0 else w(q(a, b))
-def rem(a, b):
-    return 0 if b == 0 else a - b * q(a, b)
-ops = {
-    'add': lambda a, b: w(a + b),
-    'sub': lambda a, b: w(a - b),
-    'mul': lambda a, b: w(a * b),
-    'div': div,
-    'min': lambda a, b: b if b < a else a,
-    'max': lambda a, b: b if b > a else a,
-    'abs': lambda a: w(-a) if a < 0 else a,
-    'neg': lambda a: w(-a),
-    'limit': lambda x, lo, hi: lo if x < lo else (hi if hi < x else x),
-    'wrap': lambda x, d, m: rem(div(x, d if d > 0 else 1), m if m > 0 else 1),
-    'within': lambda x, c, h: int(w(c - h) < x < w(c + h)),
-}
-for line in sys.stdin:
-    f = line.split()
-    print(ops[f[0]](*map(int, f[1:])))
-)";
-    vokt::CommandResult result = vokt::run({vokt::kPython, "-c", judge}, requests.str());
-    ASSERT_EQ(result.status, 0);
-    std::istringstream answers(result.out);
-    std::istringstream asked(requests.str());
-    std::string request;
-    for (int value : got) {
-        long long want = 0;
-        ASSERT_TRUE(answers >> want);
-        std::getline(asked, request);
-        ASSERT_EQ(value, want) << request;
-    }
-    EXPECT_FALSE(answers >> request) << "the judge answered more than was asked";
+    vokt::ExpectIntJudgeAgrees(requests.str(), got, vokt::kPrintEachResult);
 }
 
 // Any input recomputes; Out sends only a changed result, and a NaN result every time.

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "int_judge.h"
 #include "modules/conversion/gui_math.h"
 #include "support/hosts.h"
 #include "support/support.h"
@@ -386,27 +387,8 @@ TEST(GuiMath, IntResultsAndSolvesMatchPythonIntegers) {
             requests << '\n';
         }
     }
-    char const* const judge = R"(
-import sys
-def w(x):
-    x &= 0xFFFFFFFF
-    return x - (1 << 32) if x >= 1 << 31 else x
-def q(a, b):
-    r = abs(a) // abs(b)
-    return r if (a < 0) == (b < 0) else -r
-def div(a, b):
-    return 0 if b == 0 else w(q(a, b))
-def rem(a, b):
-    return 0 if b == 0 else a - b * q(a, b)
-def clamp(x, lo, hi):
-    return lo if x < lo else (hi if hi < x else x)
-forward = {
-    'add': lambda a, b: w(a + b), 'sub': lambda a, b: w(a - b), 'mul': lambda a, b: w(a * b), 'div': div,
-    'limit': clamp, 'min': lambda a, b: b if b < a else a, 'max': lambda a, b: b if b > a else a,
-    'abs': lambda a: w(-a) if a < 0 else a, 'neg': lambda a: w(-a),
-    'wrap': lambda x, d, m: rem(div(x, d if d > 0 else 1), m if m > 0 else 1),
-    'within': lambda x, c, h: int(w(c - h) < x < w(c + h)),
-}
+    // A line with a solve also asks for the operand that makes the result v.
+    char const* const script = R"(
 solve = {
     'add': lambda v, a, b: w(v - b), 'sub': lambda v, a, b: w(v + b), 'mul': lambda v, a, b: div(v, b),
     'div': lambda v, a, b: w(v * b), 'limit': lambda v, x, lo, hi: clamp(v, lo, hi),
@@ -416,20 +398,11 @@ solve = {
 for line in sys.stdin:
     f = line.split()
     args = list(map(int, f[1:f.index('v')] if 'v' in f else f[1:]))
-    print(forward[f[0]](*args))
+    print(ops[f[0]](*args))
     if 'v' in f:
         print(solve[f[0]](int(f[-1]), *args))
 )";
-    vokt::CommandResult result = vokt::run({vokt::kPython, "-c", judge}, requests.str());
-    ASSERT_EQ(result.status, 0);
-    std::istringstream answers(result.out);
-    for (int64_t value : got) {
-        long long want = 0;
-        ASSERT_TRUE(answers >> want);
-        ASSERT_EQ(value, want);
-    }
-    std::string extra;
-    EXPECT_FALSE(answers >> extra) << "the judge answered more than was asked";
+    vokt::ExpectIntJudgeAgrees(requests.str(), got, script, false);
 }
 
 // Linked layouts under a host that reports every write back: the reports meet the busy flag, so
