@@ -402,7 +402,7 @@ for line in sys.stdin:
     if 'v' in f:
         print(solve[f[0]](int(f[-1]), *args))
 )";
-    vokt::ExpectIntJudgeAgrees(requests.str(), got, script, false);
+    vokt::ExpectIntJudgeAgrees(requests.str(), got, script);
 }
 
 // Linked layouts under a host that reports every write back: the reports meet the busy flag, so

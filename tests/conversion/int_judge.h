@@ -2,7 +2,7 @@
 //
 //   std::ostringstream requests;   // one line per result: "add 2 3", "div -7 2", ...
 //   std::vector<int64_t> got;      // what the part answered, one value per answer line
-//   vokt::ExpectIntJudgeAgrees(requests.str(), got, kPrintEachResult);
+//   vokt::ExpectIntJudgeAgrees(requests.str(), got, vokt::kPrintEachResult);
 //
 // The judge's functions wrap to 32 bits and truncate quotients toward zero, as the modules do:
 // `ops` maps each operation's word to its result; the caller's script reads the request lines.
@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <sstream>
 #include <string>
@@ -50,10 +52,10 @@ for line in sys.stdin:
 )";
 
 // Runs the judge's functions and then `script` on the requests; each value of `got` must equal
-// the next answer (a failure names the request line it answers when the lines pair one to one),
+// the next answer (a failure names the request line it answers when there is one answer a line),
 // and the judge must answer nothing more.
-inline void ExpectIntJudgeAgrees(std::string const& requests, std::vector<int64_t> const& got,
-                                 char const* script, bool oneAnswerPerLine = true) {
+inline void ExpectIntJudgeAgrees(std::string const& requests, std::vector<int64_t> const& got, char const* script) {
+    bool const oneAnswerPerLine = size_t(std::count(requests.begin(), requests.end(), '\n')) == got.size();
     CommandResult result = run({kPython, "-c", std::string(kIntJudgeFunctions) + script}, requests);
     ASSERT_EQ(result.status, 0);
     std::istringstream answers(result.out);
