@@ -172,10 +172,10 @@ TEST(Vokhost, HelpGoesToStandardOutputAndEndsWithZero) {
 
 // --- Error texts -------------------------------------------------------------------------------
 
-// Runs as an unprivileged user (root writes wherever the file modes say it may not).
-std::vector<std::string> unprivileged(std::vector<std::string> words) {
-    if (geteuid() != 0) return words;
-    std::vector<std::string> argv{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", VOK_HOST_PATH};
+// The program bound by the file modes: root is run without the capabilities that pass them.
+std::vector<std::string> boundByFileModes(std::vector<std::string> const& words) {
+    std::vector<std::string> argv{VOK_HOST_PATH};
+    if (geteuid() == 0) argv = {"setpriv", "--bounding-set=-dac_override,-dac_read_search", VOK_HOST_PATH};
     argv.insert(argv.end(), words.begin(), words.end());
     return argv;
 }
@@ -190,7 +190,7 @@ TEST(Vokhost, EachErrorSaysWhatWasWrongWithItsExitStatus) {
     fs::create_symlink("/dev/full", dir.file("full.wav"));
     fs::create_directory(dir.file("folder.wav"));
     fs::create_directory(dir.file("locked"));
-    if (geteuid() != 0) fs::permissions(dir.file("locked"), fs::perms::owner_read | fs::perms::owner_exec);
+    fs::permissions(dir.file("locked"), fs::perms::owner_read | fs::perms::owner_exec);
     std::vector<std::string> const fixtures = filesIn(dir);
 
     std::string const follower = "VokEnvelopeFollower";
@@ -200,7 +200,7 @@ TEST(Vokhost, EachErrorSaysWhatWasWrongWithItsExitStatus) {
         int status;
         std::string text;  // the last line on standard error, after "vokhost: "
         rlim_t fileSizeLimit = RLIM_INFINITY;
-        bool asUser = false;
+        bool boundByModes = false;
     };
     std::vector<Case> const cases = {
         {"no command", {}, 2, "name a command: list or render"},
@@ -253,8 +253,7 @@ TEST(Vokhost, EachErrorSaysWhatWasWrongWithItsExitStatus) {
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<std::string> words = c.asUser ? unprivileged(c.words) : c.words;
-        Outcome const o = c.asUser && geteuid() == 0 ? Process(words).finish() : vokhost(words, c.fileSizeLimit);
+        Outcome const o = c.boundByModes ? Process(boundByFileModes(c.words)).finish() : vokhost(c.words, c.fileSizeLimit);
         EXPECT_EQ(o.status, c.status);
         std::string const last = o.err.empty() ? "" : o.err.substr(o.err.rfind('\n', o.err.size() - 2) + 1);
         EXPECT_EQ(last, "vokhost: " + c.text + "\n") << o.err;
