@@ -3,9 +3,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <map>
@@ -15,6 +18,8 @@
 
 #include "foundation/audiofile/aifffile.h"
 #include "foundation/audiofile/aufile.h"
+#include "foundation/audiofile/chunkwalk.h"
+#include "foundation/audiofile/framewriter.h"
 #include "foundation/audiofile/wavfile.h"
 #include "foundation/numeric.h"
 #include "platform/host/dsp_driver.h"
@@ -25,7 +30,7 @@ namespace vok::host {
 char const* const kRenderUsage =
     "usage: vokhost render MODULE --out FILE [--in FILE] [--pin INDEX=VALUE]... [--report FILE]\n"
     "                      [--rate HZ] [--frames N | --seconds S] [--block N] [--format NAME]\n"
-    "                      [--extensible] [--dither] [--bundle PATH]\n"
+    "                      [--extensible] [--dither] [--bundle PATH] [--help]\n"
     "  render   run one DSP part offline: the input file's channels feed its audio inputs in pin\n"
     "           order (skipping those given with --pin), its audio outputs become the channels of\n"
     "           the output file; files are WAV, AIFF/AIFC or AU by their extension (.wav, .wave,\n"
@@ -43,7 +48,10 @@ char const* const kRenderUsage =
     "  --frames, --seconds   the length (default: the input file's)\n"
     "  --rate   the sample rate without an input file (default 44100)\n"
     "  --block  the block size, 1 to 8192 (default 256)\n"
-    "  --format u8, pcm16, pcm24, pcm32, float (default), double, alaw or ulaw\n";
+    "  --format u8, pcm16, pcm24, pcm32, float (default), double, alaw or ulaw; the integer\n"
+    "           formats limit each sample to full scale (a warning counts them, NaN is written\n"
+    "           as 0); float and double keep every value\n"
+    "  SIGINT, SIGTERM or SIGHUP stop a render at the next block; it removes what it wrote\n";
 
 namespace {
 
@@ -56,6 +64,21 @@ constexpr FormatName kFormats[] = {
     {"pcm24", SampleFormat::Pcm24}, {"pcm32", SampleFormat::Pcm32}, {"float", SampleFormat::Float},
     {"double", SampleFormat::Double}, {"alaw", SampleFormat::ALaw},  {"ulaw", SampleFormat::ULaw},
 };
+
+// A pin data type's name for the texts.
+char const* DatatypeName(int32_t datatype) {
+    switch (datatype) {
+        case gmpi::MP_ENUM: return "list";
+        case gmpi::MP_STRING: return "text";
+        case gmpi::MP_MIDI: return "MIDI";
+        case gmpi::MP_BOOL: return "bool";
+        case gmpi::MP_AUDIO: return "audio";
+        case gmpi::MP_FLOAT32: return "float";
+        case gmpi::MP_INT32: return "int";
+        case gmpi::MP_BLOB: return "blob";
+        default: return "unknown type";
+    }
+}
 
 // Whole-text numbers in the "C" form, whatever the locale.
 template <typename Int>
@@ -144,7 +167,7 @@ std::string PinValueBytes(int32_t datatype, std::string const& text, Bytes& byte
         case gmpi::MP_ENUM:
         case gmpi::MP_INT32: {
             int v = 0;
-            if (!ParseInteger(text, v)) return "needs a 32-bit integer";
+            if (!ParseInteger(text, v)) return "needs a whole number that fits 32 bits";
             bytes = EncodeValue(v);
             return {};
         }
@@ -271,7 +294,13 @@ std::string PlanPins(std::map<int32_t, gmpi::PinInfo> const& pins, RenderRequest
                                            : PinValueBytes(info.datatype, value->second, plan.values[pin]);
         if (!problem.empty()) return "pin " + std::to_string(pin) + " " + problem + ": " + value->second;
     }
-    if (plan.outputs.empty()) return "the part has no audio output";
+    if (plan.outputs.empty()) {
+        std::string outputs;
+        for (auto const& [pin, info] : pins)
+            if (info.direction == gmpi::MP_OUT)
+                outputs += (outputs.empty() ? "" : ", ") + ("pin " + std::to_string(pin) + " (") + DatatypeName(info.datatype) + ")";
+        return "the part has no audio output to render; " + (outputs.empty() ? std::string("it has no outputs") : "its outputs: " + outputs);
+    }
     if (inputChannels > int32_t(freeAudio.size()))
         return "the input file has " + std::to_string(inputChannels) + " channels, but only " +
                std::to_string(freeAudio.size()) + " of the part's audio inputs have no --pin value";
@@ -319,11 +348,109 @@ bool SamePath(std::string const& a, std::string const& b) {
     return a == b || (!failedA && !failedB && fullA == fullB);
 }
 
+// A signal's name for the texts.
+std::string SignalName(int signal) {
+    switch (signal) {
+        case SIGINT: return "SIGINT";
+        case SIGTERM: return "SIGTERM";
+        case SIGHUP: return "SIGHUP";
+        default: return "signal " + std::to_string(signal);
+    }
+}
+
+// The system's text for an error number, or the other text when there is none.
+std::string SystemReason(int error, char const* otherwise) { return error != 0 ? std::strerror(error) : otherwise; }
+
+// Whether the bundle has a DSP part of the identifier: an error text that says what it has
+// instead, or empty.
+std::string CheckRenderable(FactoryEntry entry, std::wstring const& id, std::string const& name) {
+    bool gui = false, graphics = false;
+    for (Registration const& r : ListRegistrations(entry)) {
+        if (r.id != id) continue;
+        if (r.kind == gmpi::MP_KIND_DSP) return {};
+        gui = gui || r.kind == gmpi::MP_KIND_GUI;
+        graphics = graphics || r.kind == gmpi::MP_KIND_GRAPHICS;
+    }
+    if (!gui && !graphics) return "no module '" + name + "' in the bundle (vokhost list shows them)";
+    std::string const what = gui && graphics ? "a GUI part (kind 1) and a graphics GUI part (kind 2)"
+                             : gui           ? "a GUI part (kind 1)"
+                                             : "a graphics GUI part (kind 2)";
+    return "'" + name + "' is " + what + "; render runs DSP parts (kind 0)";
+}
+
+// Where an output file is written. A path that names a file, or nothing yet, is written under
+// a temporary name beside it and renamed into place; a link to a file is followed, so that the
+// file it names is replaced and the link kept. A device or a pipe cannot be replaced: it is
+// written in place.
+struct Place {
+    std::string path;     // the file to replace (the link followed), or the path written in place
+    std::string written;  // the path the output is written to
+    bool inPlace = false;
+    std::string problem;  // why the path cannot take the output
+};
+
+Place PlaceOf(std::string const& path) {
+    Place place{path, path, false, {}};
+    std::error_code error;
+    auto const status = std::filesystem::status(path, error);
+    if (std::filesystem::is_directory(status)) {
+        place.problem = std::strerror(EISDIR);
+    } else if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+        place.inPlace = true;
+    } else {
+        std::error_code notLink;
+        if (std::filesystem::is_symlink(std::filesystem::symlink_status(path, notLink))) {
+            std::error_code failed;
+            std::filesystem::path const target = std::filesystem::weakly_canonical(path, failed);
+            if (!failed) place.path = target.string();
+        }
+        place.written = TemporaryBeside(place.path);
+    }
+    return place;
+}
+
+// The largest magnitude a sample may have in the sample format before its code wraps, with
+// room for the dither's step when it is on; 0 for the formats that hold any value (float and
+// double).
+float FullScale(int32_t code, bool dither) {
+    if (code == SampleFormat::Float || code == SampleFormat::Double) return 0.0f;
+    return float(1.0 - (dither ? SampleFrameWriter::DitherStep(code) : 0.0));
+}
+
+// Limits samples to +-fullScale and writes NaN as 0, counting them.
+void LimitToFullScale(float* samples, size_t count, float fullScale, RenderResult& result) {
+    for (size_t i = 0; i < count; ++i) {
+        float& s = samples[i];
+        if (s >= -fullScale && s <= fullScale) continue;
+        ++result.limited;
+        if (std::isnan(s)) {
+            s = 0.0f;
+            ++result.nans;
+        } else {
+            s = s > 0.0f ? fullScale : -fullScale;
+        }
+    }
+}
+
+// The --format name of a sample format code.
+std::string SampleFormatName(int32_t code) {
+    for (FormatName const& f : kFormats)
+        if (f.code == code) return f.name;
+    return "format " + std::to_string(code);
+}
+
 }  // namespace
 
 std::string ParseRenderArguments(std::vector<std::string> const& words, RenderRequest& request) {
     request = RenderRequest{};
+    // --help wins wherever it stands, whatever else is wrong.
+    if (std::find_if(words.begin(), words.end(), [](std::string const& w) { return w == "--help" || w == "-h"; }) !=
+        words.end()) {
+        request.help = true;
+        return {};
+    }
     bool lengthGiven = false;
+    std::vector<std::string> given;  // the options that take one value, once each
     for (size_t i = 0; i < words.size(); ++i) {
         std::string const& word = words[i];
         auto next = [&](std::string& out) {
@@ -331,7 +458,15 @@ std::string ParseRenderArguments(std::vector<std::string> const& words, RenderRe
             out = words[++i];
             return true;
         };
+        bool const once = word == "--in" || word == "--out" || word == "--report" || word == "--format" ||
+                          word == "--rate" || word == "--block";
+        if (once) {
+            if (std::find(given.begin(), given.end(), word) != given.end()) return word + " is given twice";
+            given.push_back(word);
+        }
         std::string value;
+        // The value in an error text: what was given, or nothing when it is missing.
+        auto shown = [&] { return value.empty() ? std::string() : ": " + value; };
         if (word == "--extensible") {
             request.extensible = true;
         } else if (word == "--dither") {
@@ -344,22 +479,25 @@ std::string ParseRenderArguments(std::vector<std::string> const& words, RenderRe
             size_t const equals = value.find('=');
             int32_t pin = -1;
             if (equals == std::string::npos || !ParseInteger(value.substr(0, equals), pin) || pin < 0)
-                return "--pin needs INDEX=VALUE with an index of 0 or more: " + value;
+                return "--pin needs INDEX=VALUE with INDEX a whole number of 0 or more: " + value;
+            for (auto const& [earlier, text] : request.pins)
+                if (earlier == pin) return "pin " + std::to_string(pin) + " is given twice";
             request.pins.emplace_back(pin, value.substr(equals + 1));
         } else if (word == "--rate") {
             if (!next(value) || !ParseInteger(value, request.sampleRate) || request.sampleRate < 1 ||
                 request.sampleRate > kMaxRenderRate)
-                return "--rate needs a sample rate of 1 to " + std::to_string(kMaxRenderRate);
+                return "--rate needs a whole number of 1 to " + std::to_string(kMaxRenderRate) + " (Hz)" + shown();
         } else if (word == "--frames" || word == "--seconds") {
             if (lengthGiven) return "give the length once (--frames or --seconds)";
             lengthGiven = true;
-            if (word == "--frames" ? !next(value) || !ParseInteger(value, request.frames) || request.frames < 0
-                                   : !next(value) || !ParseReal(value, request.seconds) || request.seconds < 0)
-                return word + " needs a number of 0 or more";
+            if (word == "--frames" && (!next(value) || !ParseInteger(value, request.frames) || request.frames < 0))
+                return "--frames needs a whole number of 0 or more" + shown();
+            if (word == "--seconds" && (!next(value) || !ParseReal(value, request.seconds) || request.seconds < 0))
+                return "--seconds needs a number of 0 or more" + shown();
         } else if (word == "--block") {
             if (!next(value) || !ParseInteger(value, request.blockSize) || request.blockSize < 1 ||
                 request.blockSize > kMaxRenderBlock)
-                return "--block needs a block size of 1 to " + std::to_string(kMaxRenderBlock);
+                return "--block needs a whole number of 1 to " + std::to_string(kMaxRenderBlock) + shown();
         } else if (word == "--format") {
             if (!next(value)) return "--format needs a name";
             auto it = std::find_if(std::begin(kFormats), std::end(kFormats),
@@ -377,16 +515,62 @@ std::string ParseRenderArguments(std::vector<std::string> const& words, RenderRe
     return {};
 }
 
-RenderResult Render(FactoryEntry entry, RenderRequest const& request) {
+int64_t PromisedFrames(Stream& stream, int64_t frameBytes) {
+    if (frameBytes < 1) return -1;
+    long long const start = stream.GetPosition();
+    uint32_t magic = 0;
+    if (!ChunkWalk(&stream, false).ReadMarker(magic) || stream.SetPosition(start, Stream::kFromBeginning) < 0)
+        return -1;
+    bool const au = magic == StreamValues::Marker(".snd") || magic == StreamValues::Marker("dns.");
+    bool const wave = magic == StreamValues::Marker("RIFF");
+    if (!au && !wave && magic != StreamValues::Marker("FORM")) return -1;
+    ChunkWalk walk(&stream, au ? magic == StreamValues::Marker(".snd") : !wave);
+    uint32_t id = 0, size = 0;
+    if (au) {
+        // The data offset, then the data size (all ones: unknown, the data runs to the end).
+        uint32_t offset = 0;
+        if (!walk.ReadMarker(id) || !walk.Read32(offset) || !walk.Read32(size) || size == 0xFFFFFFFFu) return -1;
+        return int64_t(size) / frameBytes;
+    }
+    // WAV: the data chunk's size; AIFF: the COMM chunk's frame count. Other chunks are passed
+    // by their size, as the readers pass them.
+    uint32_t kind = 0;
+    if (!walk.NextId(id) || !walk.Read32(size) || !walk.ReadMarker(kind)) return -1;
+    while (walk.HasMore()) {
+        if (!walk.NextId(id)) return -1;
+        if (wave && id == StreamValues::Marker("data")) return walk.Read32(size) ? int64_t(size) / frameBytes : -1;
+        if (!wave && id == StreamValues::Marker("COMM")) {
+            uint16_t channels = 0;
+            uint32_t frames = 0;
+            return walk.Read32(size) && walk.Read16(channels) && walk.Read32(frames) ? int64_t(frames) : -1;
+        }
+        if (walk.PassUnknown(id) != ChunkWalk::Step::kNext) return -1;
+    }
+    return -1;
+}
+
+RenderResult Render(FactoryEntry entry, RenderRequest const& request, RenderHooks const& hooks) {
     RenderResult result;
     auto fail = [&](std::string message) {
         result.ok = false;
         result.error = std::move(message);
         return result;
     };
+    auto notify = [&](std::string text) {
+        if (hooks.notice) hooks.notice(text);
+        result.notices.push_back(std::move(text));
+    };
+    auto stopSignal = [&]() -> int { return hooks.stop != nullptr ? int(*hooks.stop) : 0; };
+    auto stopped = [&](std::string const& when) {
+        result.interrupted = stopSignal();
+        return "stopped by " + SignalName(result.interrupted) + " " + when + ": " + request.output + " is not written";
+    };
+    if (stopSignal() != 0) return fail(stopped("before the render began"));
     std::optional<std::wstring> id = FromUtf8(request.module);
     if (!id) return fail("the module identifier is not UTF-8 text");
     if (request.blockSize < 1 || request.blockSize > kMaxRenderBlock) return fail("the block size is out of range");
+    std::string const problem = CheckRenderable(entry, *id, request.module);
+    if (!problem.empty()) return fail(problem);
 
     // The input file sets the rate and, unless given, the length.
     ReaderPtr reader;
@@ -405,12 +589,19 @@ RenderResult Render(FactoryEntry entry, RenderRequest const& request) {
             return fail(text);
         }
         inputChannels = reader->GetNumChannels();
-        inputFrames = reader->GetTotalNumFrames();
         if (request.sampleRate > 0 && request.sampleRate != reader->GetSampleRate())
             return fail("--rate " + std::to_string(request.sampleRate) + " differs from the input file's rate " +
                         std::to_string(reader->GetSampleRate()));
         rate = reader->GetSampleRate();
         if (rate < 1 || rate > kMaxRenderRate) return fail(request.input + ": unsupported sample rate " + std::to_string(rate));
+        // The reader delivers the whole frames the file holds; its header may promise more.
+        inputFrames = reader->GetTotalNumFrames();
+        int64_t promised = -1;
+        if (RefPtr<Stream> raw = FileStream::CreateInputStream(*inputFile))
+            promised = PromisedFrames(*raw, int64_t(reader->GetByteWidth()) * inputChannels);
+        if (promised > inputFrames)
+            notify("warning: " + request.input + ": its header promises " + std::to_string(promised) +
+                   " frames, but the file holds " + std::to_string(inputFrames) + "; the input ends there");
     }
     int64_t frames = request.frames;
     if (frames < 0 && request.seconds >= 0) frames = RoundToInt64(request.seconds * rate);
@@ -428,10 +619,22 @@ RenderResult Render(FactoryEntry entry, RenderRequest const& request) {
     std::string const planProblem = PlanPins(driver.pins(), request, rate, inputChannels, plan);
     if (!planProblem.empty()) return fail(request.module + ": " + planProblem);
     auto const outChannels = int32_t(plan.outputs.size());
+    if (plan.fed.size() > 1) {
+        std::string routing = "the input's " + std::to_string(plan.fed.size()) + " channels feed the audio inputs of " +
+                              request.module + " without --pin, in pin order:";
+        for (size_t c = 0; c < plan.fed.size(); ++c)
+            routing += (c ? ", channel " : " channel ") + std::to_string(c + 1) + " -> pin " + std::to_string(plan.fed[c]);
+        notify(routing);
+    }
 
-    // The output and the report: checked before they are made, written under temporary names.
+    // The output and the report: checked before they are made, written under temporary names
+    // (or in place: a device or a pipe).
     std::optional<File> outputFile = FileOf(request.output);
     if (!outputFile) return fail("cannot use the output path " + request.output);
+    Place const outputPlace = PlaceOf(request.output);
+    if (!outputPlace.problem.empty()) return fail("cannot write " + request.output + ": " + outputPlace.problem);
+    Place const reportPlace = request.report.empty() ? Place{} : PlaceOf(request.report);
+    if (!reportPlace.problem.empty()) return fail("cannot write the report " + request.report + ": " + reportPlace.problem);
     AudioFileFormat* outFormat = StandardAudioFormats().FindFormatFromFileExtension(outputFile->GetFileExtension());
     if (outFormat == nullptr)
         return fail("unsupported output file type (the formats written are " + FormatNames() + "): " + request.output);
@@ -440,11 +643,12 @@ RenderResult Render(FactoryEntry entry, RenderRequest const& request) {
     if (!request.report.empty() && (SamePath(request.report, request.output) ||
                                     (!request.input.empty() && SamePath(request.report, request.input))))
         return fail("the report would replace the input or output file: " + request.report);
-    std::string const outputTemp = TemporaryBeside(request.output);
-    std::string const reportTemp = request.report.empty() ? std::string() : TemporaryBeside(request.report);
-    std::optional<File> const outputTempFile = FileOf(outputTemp);
-    RefPtr<Stream> stream = outputTempFile ? FileStream::CreateOutputStream(*outputTempFile) : nullptr;
-    if (!stream) return fail("cannot create " + request.output);
+    if (stopSignal() != 0) return fail(stopped("before the render began"));
+
+    std::optional<File> const outputWritten = FileOf(outputPlace.written);
+    errno = 0;
+    RefPtr<Stream> stream = outputWritten ? FileStream::CreateOutputStream(*outputWritten) : nullptr;
+    if (!stream) return fail("cannot create " + request.output + ": " + SystemReason(errno, "the path cannot be used"));
     WriterPtr writer(outFormat->CreateWriter(stream.Get()));
     FilePtr report;
     auto failWriting = [&](std::string message) {
@@ -452,8 +656,8 @@ RenderResult Render(FactoryEntry entry, RenderRequest const& request) {
         stream = nullptr;
         report.reset();
         std::error_code ignored;
-        std::filesystem::remove(outputTemp, ignored);
-        if (!reportTemp.empty()) std::filesystem::remove(reportTemp, ignored);
+        if (!outputPlace.inPlace) std::filesystem::remove(outputPlace.written, ignored);
+        if (!reportPlace.written.empty() && !reportPlace.inPlace) std::filesystem::remove(reportPlace.written, ignored);
         return fail(std::move(message));
     };
     if (!writer) return failWriting(request.output + ": " + ErrorText(outFormat->GetError(), "cannot be written"));
@@ -461,18 +665,28 @@ RenderResult Render(FactoryEntry entry, RenderRequest const& request) {
     auto* aiff = dynamic_cast<AiffFileWriter*>(writer.get());
     auto* au = dynamic_cast<AuFileWriter*>(writer.get());
     if (request.extensible && wave == nullptr) return failWriting("--extensible needs a WAV output file");
+    errno = 0;
     bool const ready = writer->SetSampleFormat(request.sampleFormat) && writer->SetNumChannels(outChannels) &&
                        writer->SetSampleRate(rate) && (!wave || wave->SetExtensible(request.extensible)) &&
                        (!request.dither || (wave && wave->SetDither(true)) || (aiff && aiff->SetDither(true)) ||
                         (au && au->SetDither(true))) &&
                        writer->WriteStart();
-    if (!ready) return failWriting(request.output + ": " + ErrorText(writer->GetError(), "cannot be written"));
-    if (!reportTemp.empty()) {
-        report.reset(std::fopen(reportTemp.c_str(), "wb"));
-        if (!report) return failWriting("cannot create the report " + request.report);
+    if (!ready) {
+        String const why = writer->GetError();
+        return failWriting(why.IsEmpty() ? "cannot write " + request.output + ": " + SystemReason(errno, "it cannot be written")
+                                         : request.output + ": " + ErrorText(why, ""));
+    }
+    if (!reportPlace.written.empty()) {
+        errno = 0;
+        report.reset(std::fopen(reportPlace.written.c_str(), "wb"));
+        if (!report)
+            return failWriting("cannot create the report " + request.report + ": " +
+                               SystemReason(errno, "the path cannot be used"));
         std::string header = "block\tstart\tframes\tcalled\tsleep";
         for (int32_t pin : plan.outputs) header += "\tout" + std::to_string(pin);
-        std::fprintf(report.get(), "%s\n", header.c_str());
+        header += '\n';
+        if (std::fwrite(header.data(), 1, header.size(), report.get()) != header.size())
+            return failWriting("cannot write the report " + request.report + ": " + SystemReason(errno, "it cannot be written"));
     }
 
     // What the inputs hold: given values and constants from the start, the file's channels
@@ -489,8 +703,11 @@ RenderResult Render(FactoryEntry entry, RenderRequest const& request) {
         for (TimedMidi& message : messages)
             if (message.frame < frames) driver.midi(pin, std::move(message.bytes), message.frame);
 
+    float const fullScale = FullScale(request.sampleFormat, request.dither);
     std::vector<float> outFrames(size_t(request.blockSize) * size_t(outChannels));
     for (int64_t done = 0; done < frames;) {
+        if (stopSignal() != 0)
+            return failWriting(stopped("after " + std::to_string(done) + " of " + std::to_string(frames) + " frames"));
         auto const n = int32_t(std::min<int64_t>(request.blockSize, frames - done));
         int64_t const callsBefore = driver.processCalls();
         driver.run(n);
@@ -498,32 +715,55 @@ RenderResult Render(FactoryEntry entry, RenderRequest const& request) {
             float const* buffer = driver.buffer(plan.outputs[size_t(c)]);
             for (int32_t k = 0; k < n; ++k) outFrames[size_t(k) * size_t(outChannels) + size_t(c)] = buffer[k];
         }
+        if (fullScale > 0.0f) LimitToFullScale(outFrames.data(), size_t(n) * size_t(outChannels), fullScale, result);
+        errno = 0;
         if (writer->WriteFrames(outFrames.data(), n) != n)
-            return failWriting("cannot write " + request.output + " (the disk is full or the file reached its size limit)");
+            return failWriting("cannot write " + request.output + ": " +
+                               SystemReason(errno, "the file reached the largest size its format holds"));
         if (report) {
             std::string line = std::to_string(done / request.blockSize) + '\t' + std::to_string(done) + '\t' +
                                std::to_string(n) + '\t' + (driver.processCalls() > callsBefore ? '1' : '0') + '\t' +
                                (driver.sleepRequested() ? '1' : '0');
             for (int32_t pin : plan.outputs) line += driver.isStreaming(pin) ? "\t1" : "\t0";
             line += '\n';
+            errno = 0;
             if (std::fwrite(line.data(), 1, line.size(), report.get()) != line.size())
-                return failWriting("cannot write the report " + request.report);
+                return failWriting("cannot write the report " + request.report + ": " +
+                                   SystemReason(errno, "it cannot be written"));
         }
         done += n;
     }
-    if (!writer->WriteEnd()) return failWriting(request.output + ": " + ErrorText(writer->GetError(), "cannot be finished"));
+    // The C library keeps the last bytes until the file is measured and closed, where a failure
+    // to write them goes unseen (no space, a size limit): they are written, and checked, here.
+    errno = 0;
+    if (stream->SetPosition(0, Stream::kFromCurrent) < 0)
+        return failWriting("cannot write " + request.output + ": " + SystemReason(errno, "it cannot be written"));
+    errno = 0;
+    if (!writer->WriteEnd()) {
+        String const why = writer->GetError();
+        return failWriting(why.IsEmpty() ? "cannot finish " + request.output + ": " + SystemReason(errno, "it cannot be written")
+                                         : request.output + ": " + ErrorText(why, ""));
+    }
     writer.reset();
-    stream = nullptr;
-    if (report && std::fclose(report.release()) != 0) return failWriting("cannot write the report " + request.report);
+    stream = nullptr;  // closes the file
+    if (report) {
+        errno = 0;
+        if (std::fclose(report.release()) != 0)
+            return failWriting("cannot write the report " + request.report + ": " + SystemReason(errno, "it cannot be written"));
+    }
+    if (stopSignal() != 0) return failWriting(stopped("after the last frame"));
     std::error_code renamed;
-    std::filesystem::rename(outputTemp, request.output, renamed);
-    if (renamed) return failWriting("cannot put the output in place: " + request.output + ": " + renamed.message());
-    if (!reportTemp.empty()) {
-        std::filesystem::rename(reportTemp, request.report, renamed);
+    if (!outputPlace.inPlace) {
+        std::filesystem::rename(outputPlace.written, outputPlace.path, renamed);
+        if (renamed) return failWriting("cannot put the output in place: " + request.output + ": " + renamed.message());
+    }
+    if (!reportPlace.written.empty() && !reportPlace.inPlace) {
+        std::filesystem::rename(reportPlace.written, reportPlace.path, renamed);
         if (renamed) {
             std::error_code ignored;
-            std::filesystem::remove(reportTemp, ignored);
-            return fail("the output is written, but the report cannot be put in place: " + request.report);
+            std::filesystem::remove(reportPlace.written, ignored);
+            return fail("the output is written, but the report cannot be put in place: " + request.report + ": " +
+                        renamed.message());
         }
     }
 
@@ -532,6 +772,13 @@ RenderResult Render(FactoryEntry entry, RenderRequest const& request) {
     result.channels = outChannels;
     result.sampleRate = rate;
     result.warnings = Distinct(driver.errors());
+    if (result.limited > 0) {
+        std::string text = "warning: " + std::to_string(result.limited) + (result.limited == 1 ? " sample" : " samples") +
+                           " beyond full scale " + (result.limited == 1 ? "was" : "were") + " limited to it in " +
+                           request.output + " (" + SampleFormatName(request.sampleFormat) + ")";
+        if (result.nans > 0) text += ", " + std::to_string(result.nans) + " of them NaN, written as 0";
+        notify(text + "; --format float keeps them");
+    }
     return result;
 }
 

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -326,13 +328,15 @@ TEST(Render, FileChannelsFeedTheFreeAudioInputsAndEveryOutputBecomesAChannel) {
 // Pins: 0 audio in, 1 blob, 2 MIDI, 3 audio out, 4 text. Out = in + the note number of the last
 // note-on (a step: the output stops streaming there); the output streams while the input does,
 // and the part sleeps by the default rule. What arrives on the blob, text and MIDI pins is kept
-// in `seen`; the text "misbehave" makes it break the host protocol.
+// in `seen`; the text "misbehave" makes it break the host protocol, the text "stop" makes it
+// ask the render to stop (as a signal would) while it processes its third block.
 struct EchoSeen {
     std::vector<unsigned char> blob;
     std::wstring text;
     std::vector<std::vector<unsigned char>> midi;
 };
 EchoSeen seen;
+volatile std::sig_atomic_t echoStop = 0;
 
 class RenderEcho : public MpBase {
 public:
@@ -355,6 +359,7 @@ public:
         seen.blob.assign(blob.getData(), blob.getData() + blob.getSize());
         seen.text = Text.getValue();
         if (seen.text == L"misbehave") getHost()->setPinStreaming(0, kIn, true);
+        stopOnCall_ = seen.text == L"stop" ? 3 : 0;
     }
     void onMidiMessage(int32_t, unsigned char const* bytes, int32_t size) override {
         seen.midi.emplace_back(bytes, bytes + size);
@@ -365,6 +370,7 @@ public:
     }
     void subProcess(int32_t offset, int32_t frames) {
         for (int32_t i = offset; i < offset + frames; ++i) Out.getBuffer()[i] = In.getBuffer()[i] + level_;
+        if (++calls_ == stopOnCall_) echoStop = SIGTERM;
     }
 
 private:
@@ -374,6 +380,8 @@ private:
     AudioOutPin Out;
     TextInPin Text;
     float level_ = 0.0f;
+    int calls_ = 0;
+    int stopOnCall_ = 0;
 };
 
 void registerEcho() {
@@ -523,6 +531,115 @@ TEST(Render, APartThatBreaksTheProtocolRendersWithWarnings) {
               (std::vector<std::string>{"streaming change for pin 0, which is no audio output"}));  // once, not per call
 }
 
+// --- Full scale, stopping, links ------------------------------------------------------------
+
+TEST(Render, IntegerFormatsLimitSamplesToFullScaleAndWriteNaNAsZero) {
+    registerEcho();
+    vokt::TempDir dir;
+    std::string const in = dir.file("in.wav");
+    float const inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    // Beyond full scale, NaN, within it, then runs at full scale, where dither reaches past it.
+    std::vector<float> input = {1.5f, -1.5f, nan, inf, -inf, 0.5f, -0.25f, 1.0f, -1.0f};
+    input.insert(input.end(), 2000, 1.0f);
+    input.insert(input.end(), 2000, -1.0f);
+    writeFloatWav(in, 1, 8000, input);
+    struct Case {
+        char const* format;
+        bool dither;
+        int64_t limited;
+    };
+    std::vector<Case> const cases = {
+        {"u8", false, 5}, {"pcm16", false, 5}, {"pcm24", false, 5}, {"pcm32", false, 5},
+        {"alaw", false, 5}, {"ulaw", false, 5},
+        // Dither limits to one step below full scale: every sample at full scale counts too.
+        {"u8", true, 4007}, {"pcm16", true, 4007}, {"pcm24", true, 4007},
+        {"float", false, 0},
+    };
+    for (Case const& c : cases) {
+        std::string const name = std::string(c.format) + (c.dither ? "-dither" : "");
+        SCOPED_TRACE(name);
+        std::string const out = dir.file(name + ".wav");
+        std::vector<std::string> words{"VokTestRenderEcho", "--in", in, "--out", out, "--format", c.format};
+        if (c.dither) words.push_back("--dither");
+        vok::host::RenderRequest request;
+        ASSERT_EQ(vok::host::ParseRenderArguments(words, request), "");
+        vok::host::RenderResult const result = vok::host::Render(MP_GetFactory, request);
+        ASSERT_TRUE(result.ok) << result.error;
+        EXPECT_EQ(result.limited, c.limited);
+        EXPECT_EQ(result.nans, c.limited > 0 ? 1 : 0);
+        if (c.limited > 0)
+            EXPECT_EQ(result.notices, std::vector<std::string>{"warning: " + std::to_string(c.limited) +
+                                                               " samples beyond full scale were limited to it in " + out +
+                                                               " (" + c.format + "), 1 of them NaN, written as 0; "
+                                                               "--format float keeps them"});
+        else
+            EXPECT_TRUE(result.notices.empty());
+
+        Judged const j = judge(out);
+        ASSERT_EQ(j.samples.size(), input.size());
+        for (size_t i = 0; i < input.size(); ++i) {
+            float const x = input[i], y = j.samples[i];
+            if (c.limited == 0)
+                ASSERT_TRUE(std::isnan(x) ? std::isnan(y) : y == x) << "frame " << i << ": " << y;
+            else if (std::isnan(x))
+                ASSERT_NEAR(y, 0.0f, 0.01f) << "frame " << i;
+            else if (std::fabs(x) >= 1.0f)
+                ASSERT_GT(std::copysign(y, x) == y ? std::fabs(y) : -std::fabs(y), 0.97f) << "frame " << i << ": " << y;
+            else
+                ASSERT_NEAR(y, x, 0.04f) << "frame " << i;
+        }
+    }
+}
+
+TEST(Render, AStopRequestEndsTheRenderAndRemovesWhatItWrote) {
+    registerEcho();
+    vokt::TempDir dir;
+    std::string const in = dir.file("in.wav"), out = dir.file("out.wav"), report = dir.file("report.tsv");
+    writeFloatWav(in, 1, 8000, std::vector<float>(640, 0.25f));
+    vok::host::RenderRequest request;
+    ASSERT_EQ(vok::host::ParseRenderArguments({"VokTestRenderEcho", "--in", in, "--out", out, "--report", report,
+                                               "--block", "64", "--pin", "4=stop"},
+                                              request),
+              "");
+    vok::host::RenderHooks hooks;
+    hooks.stop = &echoStop;
+    std::vector<std::string> told;
+    hooks.notice = [&](std::string const& text) { told.push_back(text); };
+
+    // The part asks while it processes the third block: the render ends before the fourth.
+    echoStop = 0;
+    vok::host::RenderResult result = vok::host::Render(MP_GetFactory, request, hooks);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.interrupted, SIGTERM);
+    EXPECT_EQ(result.error, "stopped by SIGTERM after 192 of 640 frames: " + out + " is not written");
+    std::vector<std::string> left;
+    for (auto const& entry : std::filesystem::directory_iterator(dir.path())) left.push_back(entry.path().filename());
+    EXPECT_EQ(left, std::vector<std::string>{"in.wav"});
+
+    // Asked before the render begins (a signal while the bundle loads): nothing is made.
+    echoStop = SIGINT;
+    result = vok::host::Render(MP_GetFactory, request, hooks);
+    EXPECT_EQ(result.interrupted, SIGINT);
+    EXPECT_EQ(result.error, "stopped by SIGINT before the render began: " + out + " is not written");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1);
+    EXPECT_TRUE(told.empty());
+    echoStop = 0;
+}
+
+TEST(Render, AnOutputNamedThroughALinkReplacesTheFileItNamesAndKeepsTheLink) {
+    vokt::TempDir dir;
+    std::string const file = dir.file("file.wav"), link = dir.file("link.wav");
+    vokt::writeFile(file, {'o', 'l', 'd'});
+    std::filesystem::create_symlink("file.wav", link);
+    vok::host::RenderRequest request;
+    ASSERT_EQ(vok::host::ParseRenderArguments({"VokEnvelopeFollower", "--out", link, "--frames", "10"}, request), "");
+    vok::host::RenderResult const result = vok::host::Render(MP_GetFactory, request);
+    ASSERT_TRUE(result.ok) << result.error;
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(judge(file).info.frames, 10);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 2);
+}
+
 // --- Refused command lines -------------------------------------------------------------------
 
 TEST(Render, BadCommandLinesAreRefusedWithoutLeavingAFile) {
@@ -560,7 +677,7 @@ TEST(Render, BadCommandLinesAreRefusedWithoutLeavingAFile) {
         {"a GUI part", {"VokConvertGuiFloatToGuiInt", "--out", out, "--frames", "10"}, 1},
         {"no such pin", {follower, "--out", out, "--pin", "9=1", "--frames", "10"}, 1},
         {"an output pin", {follower, "--out", out, "--pin", "4=1", "--frames", "10"}, 1},
-        {"pin twice", {follower, "--out", out, "--pin", "1=1", "--pin", "1=2", "--frames", "10"}, 1},
+        {"pin twice", {follower, "--out", out, "--pin", "1=1", "--pin", "1=2", "--frames", "10"}, 2},
         {"int pin text", {follower, "--out", out, "--pin", "3=peak", "--frames", "10"}, 1},
         {"int pin fraction", {follower, "--out", out, "--pin", "3=1.5", "--frames", "10"}, 1},
         {"audio pin NaN", {follower, "--out", out, "--pin", "1=nan", "--frames", "10"}, 1},

@@ -4,6 +4,11 @@
 //                                    runs one DSP part offline into an audio file, feeding it
 //                                    from audio files, values, files of bytes and MIDI lists,
 //                                    with a per-block report if asked (render.h)
+//   vokhost help | --help | -h       prints the usage
+// Exit status: 0 done, 1 the listing or the render failed, 2 a wrong command line (the usage
+// and what was wrong go to standard error), 128 + N stopped by signal N (SIGINT, SIGTERM or
+// SIGHUP stop a render at the next block and remove what it wrote).
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -20,66 +25,122 @@ constexpr char const* kDefaultBundle = VOK_BUNDLE_PATH;
 constexpr char const* kDefaultBundle = "libvokbundle.so";
 #endif
 
-int usage() {
+constexpr int kFailed = 1;
+constexpr int kUsageError = 2;
+constexpr int kSignalBase = 128;
+
+void printUsage(std::FILE* to) {
     std::fputs("usage: vokhost list [--bundle PATH]\n"
+               "       vokhost help | --help | -h\n"
                "  list     print every registration of the bundle: kind, a tab, identifier\n",
-               stderr);
-    std::fputs(vok::host::kRenderUsage, stderr);
-    return 2;
+               to);
+    std::fputs(vok::host::kRenderUsage, to);
+    std::fputs("exit status: 0 done, 1 the listing or render failed, 2 a wrong command line,\n"
+               "             128+N stopped by signal N (130 for Ctrl-C)\n",
+               to);
+}
+
+int help() {
+    printUsage(stdout);
+    return std::fflush(stdout) == 0 ? 0 : kFailed;
+}
+
+// A wrong command line: the usage, then what was wrong, on standard error.
+int usageError(std::string const& problem) {
+    printUsage(stderr);
+    std::fprintf(stderr, "vokhost: %s\n", problem.c_str());
+    return kUsageError;
+}
+
+// The signal that asks a render to stop; set by the handler, read between blocks.
+volatile std::sig_atomic_t stopSignal = 0;
+
+extern "C" void onStopSignal(int signal) { stopSignal = signal; }
+
+// SIGINT, SIGTERM and SIGHUP stop a render at the next block. A signal that was ignored when
+// the program started (nohup, a background job) stays ignored.
+void catchStopSignals() {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction old {};
+        if (sigaction(signal, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
+        struct sigaction action {};
+        action.sa_handler = onStopSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        sigaction(signal, &action, nullptr);
+    }
 }
 
 int list(vok::host::Bundle const& bundle) {
     for (vok::host::Registration const& r : vok::host::ListRegistrations(bundle.entry()))
         std::printf("%d\t%s\n", int(r.kind), vok::host::ToUtf8(r.id).c_str());
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    return std::fflush(stdout) == 0 ? 0 : kFailed;
 }
 
 int render(vok::host::Bundle const& bundle, vok::host::RenderRequest const& request) {
-    vok::host::RenderResult const result = vok::host::Render(bundle.entry(), request);
+    vok::host::RenderHooks hooks;
+    hooks.stop = &stopSignal;
+    hooks.notice = [](std::string const& text) { std::fprintf(stderr, "vokhost: %s\n", text.c_str()); };
+    vok::host::RenderResult const result = vok::host::Render(bundle.entry(), request, hooks);
     for (std::string const& warning : result.warnings)
         std::fprintf(stderr, "vokhost: warning: %s broke the host protocol: %s\n", request.module.c_str(), warning.c_str());
     if (!result.ok) {
         std::fprintf(stderr, "vokhost: %s\n", result.error.c_str());
-        return 1;
+        return result.interrupted != 0 ? kSignalBase + result.interrupted : kFailed;
     }
     std::printf("%s: %lld frames, %d channel%s at %d Hz written to %s\n", request.module.c_str(),
                 static_cast<long long>(result.frames), int(result.channels), result.channels == 1 ? "" : "s",
                 int(result.sampleRate), request.output.c_str());
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    return std::fflush(stdout) == 0 ? 0 : kFailed;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.empty()) return usage();
-    std::string const command = args[0];
+    // --bundle PATH may stand anywhere; the first other word is the command.
     std::string path = kDefaultBundle;
     std::vector<std::string> words;
-    for (size_t i = 1; i < args.size(); ++i) {
-        if (args[i] == "--bundle") {
-            if (i + 1 >= args.size()) return usage();
-            path = args[++i];
+    for (int i = 1; i < argc; ++i) {
+        std::string const arg = argv[i];
+        if (arg == "--bundle") {
+            if (i + 1 >= argc) return usageError("--bundle needs a path");
+            path = argv[++i];
         } else {
-            words.push_back(args[i]);
+            words.emplace_back(arg);
         }
     }
+    if (words.empty()) return usageError("name a command: list or render");
+    std::string const command = words.front();
+    words.erase(words.begin());
+    bool const helpWord = [&] {
+        for (std::string const& w : words)
+            if (w == "--help" || w == "-h") return true;
+        return false;
+    }();
+    if (command == "help" || command == "--help" || command == "-h") return help();
 
     vok::host::RenderRequest request;
     if (command == "render") {
         std::string const problem = vok::host::ParseRenderArguments(words, request);
-        if (!problem.empty()) {
-            std::fprintf(stderr, "vokhost: %s\n", problem.c_str());
-            return usage();
-        }
-    } else if (command != "list" || !words.empty()) {
-        return usage();
+        if (request.help) return help();
+        if (!problem.empty()) return usageError(problem);
+        catchStopSignals();  // before the bundle loads: a signal while it loads stops the render too
+        // A file beyond the process's size limit, or a report into a pipe that nobody reads any
+        // more, fails its write (the render then removes what it wrote and says so) instead of
+        // ending the process.
+        std::signal(SIGXFSZ, SIG_IGN);
+        std::signal(SIGPIPE, SIG_IGN);
+    } else if (command == "list") {
+        if (helpWord) return help();
+        if (!words.empty()) return usageError("unexpected argument: " + words.front());
+    } else {
+        return usageError("unknown command '" + command + "'");
     }
 
     vok::host::Bundle bundle(path);
     if (!bundle.ok()) {
         std::fprintf(stderr, "vokhost: %s\n", bundle.error().c_str());
-        return 1;
+        return kFailed;
     }
     return command == "list" ? list(bundle) : render(bundle, request);
 }

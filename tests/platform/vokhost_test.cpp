@@ -1,0 +1,429 @@
+// The vokhost program as a command-line tool: help and usage errors with their exit codes, the
+// error texts of a render that cannot be done, samples beyond full scale in the integer formats
+// (judged by libsndfile), signals that stop a long render, an input file cut short, the routing
+// line of a multi-channel input, and a report written into a pipe. Each case runs the real
+// program and reads its standard output, standard error and exit status.
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int status = -1;  // the exit status; -1 when the program did not exit by itself
+    std::string out, err;
+};
+
+// A running program with its standard output and error on pipes (standard input empty). The
+// stop signals start at their default action whatever the test runner set; a file size limit
+// may be given.
+class Process {
+public:
+    explicit Process(std::vector<std::string> const& argv, rlim_t fileSizeLimit = RLIM_INFINITY) {
+        int out[2], err[2];
+        // Close-on-exec: the program holds no pipe or file of the test but its own two.
+        if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return;
+        std::vector<char*> args;
+        for (std::string const& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        pid_ = fork();
+        if (pid_ == 0) {
+            // Only async-signal-safe calls between fork and exec.
+            int const none = open("/dev/null", O_RDONLY);  // dup2 clears close-on-exec
+            dup2(none, 0);
+            dup2(out[1], 1);
+            dup2(err[1], 2);
+            close(out[0]);
+            close(err[0]);
+            for (int s : {SIGINT, SIGTERM, SIGHUP, SIGXFSZ}) signal(s, SIG_DFL);
+            sigset_t all;
+            sigemptyset(&all);
+            sigprocmask(SIG_SETMASK, &all, nullptr);
+            if (fileSizeLimit != RLIM_INFINITY) {
+                rlimit const limit{fileSizeLimit, fileSizeLimit};
+                setrlimit(RLIMIT_FSIZE, &limit);
+            }
+            execvp(args[0], args.data());
+            _exit(127);
+        }
+        close(out[1]);
+        close(err[1]);
+        out_ = out[0];
+        err_ = err[0];
+    }
+    ~Process() {
+        if (pid_ > 0 && !finished_) finish();
+    }
+    Process(Process const&) = delete;
+    Process& operator=(Process const&) = delete;
+
+    pid_t pid() const { return pid_; }
+
+    // Both pipes read to their end, then the exit status.
+    Outcome finish() {
+        Outcome o;
+        finished_ = true;
+        if (pid_ <= 0) return o;
+        pollfd fds[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
+        std::string* texts[2] = {&o.out, &o.err};
+        int open = 2;
+        while (open > 0 && poll(fds, 2, -1) > 0) {
+            for (int k = 0; k < 2; ++k) {
+                if (fds[k].fd < 0 || fds[k].revents == 0) continue;
+                char buffer[4096];
+                ssize_t const n = read(fds[k].fd, buffer, sizeof buffer);
+                if (n > 0) {
+                    texts[k]->append(buffer, size_t(n));
+                } else {
+                    close(fds[k].fd);
+                    fds[k].fd = -1;
+                    --open;
+                }
+            }
+        }
+        int status = 0;
+        if (waitpid(pid_, &status, 0) == pid_ && WIFEXITED(status)) o.status = WEXITSTATUS(status);
+        return o;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int out_ = -1, err_ = -1;
+    bool finished_ = false;
+};
+
+Outcome vokhost(std::vector<std::string> const& words, rlim_t fileSizeLimit = RLIM_INFINITY) {
+    std::vector<std::string> argv{VOK_HOST_PATH};
+    argv.insert(argv.end(), words.begin(), words.end());
+    return Process(argv, fileSizeLimit).finish();
+}
+
+// Whether the text has the line.
+bool hasLine(std::string const& text, std::string const& line) {
+    size_t at = 0;
+    while ((at = text.find(line, at)) != std::string::npos) {
+        bool const starts = at == 0 || text[at - 1] == '\n';
+        bool const ends = at + line.size() == text.size() || text[at + line.size()] == '\n';
+        if (starts && ends) return true;
+        ++at;
+    }
+    return false;
+}
+
+std::vector<std::string> filesIn(vokt::TempDir const& dir) {
+    std::vector<std::string> names;
+    for (auto const& entry : fs::directory_iterator(dir.path())) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+struct Judged {
+    SF_INFO info{};
+    std::vector<float> samples;
+};
+
+Judged judge(std::string const& path) {
+    Judged j;
+    SNDFILE* sf = sf_open(path.c_str(), SFM_READ, &j.info);
+    EXPECT_NE(sf, nullptr) << path << ": " << sf_strerror(nullptr);
+    if (sf == nullptr) return j;
+    j.samples.resize(size_t(j.info.frames * j.info.channels));
+    j.samples.resize(size_t(sf_readf_float(sf, j.samples.data(), j.info.frames) * j.info.channels));
+    sf_close(sf);
+    return j;
+}
+
+// --- Help and usage --------------------------------------------------------------------------
+
+TEST(Vokhost, HelpGoesToStandardOutputAndEndsWithZero) {
+    std::vector<std::vector<std::string>> const asks = {
+        {"--help"}, {"-h"}, {"help"}, {"render", "--help"}, {"render", "-h"},
+        {"list", "--help"}, {"render", "VokOscillator", "--rate", "0", "--help"},
+    };
+    for (auto const& words : asks) {
+        SCOPED_TRACE(words.back());
+        Outcome const o = vokhost(words);
+        EXPECT_EQ(o.status, 0);
+        EXPECT_EQ(o.out.rfind("usage: vokhost list", 0), 0u) << o.out;
+        EXPECT_NE(o.out.find("vokhost render MODULE --out FILE"), std::string::npos);
+        EXPECT_NE(o.out.find("128+N stopped by signal N"), std::string::npos);
+        EXPECT_EQ(o.err, "");
+    }
+}
+
+// --- Error texts -------------------------------------------------------------------------------
+
+// The program bound by the file modes: root is run without the capabilities that pass them.
+std::vector<std::string> boundByFileModes(std::vector<std::string> const& words) {
+    std::vector<std::string> argv{VOK_HOST_PATH};
+    if (geteuid() == 0) argv = {"setpriv", "--bounding-set=-dac_override,-dac_read_search", VOK_HOST_PATH};
+    argv.insert(argv.end(), words.begin(), words.end());
+    return argv;
+}
+
+TEST(Vokhost, EachErrorSaysWhatWasWrongWithItsExitStatus) {
+    if (geteuid() == 0) {
+        VOKT_REQUIRE_TOOL("setpriv");
+    }
+    vokt::TempDir dir;
+    std::string const out = dir.file("out.wav"), mono = dir.file("mono.wav");
+    ASSERT_EQ(vokhost({"render", "VokOscillator", "--out", mono, "--rate", "8000", "--frames", "100"}).status, 0);
+    fs::create_symlink("/dev/full", dir.file("full.wav"));
+    fs::create_directory(dir.file("folder.wav"));
+    fs::create_directory(dir.file("locked"));
+    fs::permissions(dir.file("locked"), fs::perms::owner_read | fs::perms::owner_exec);
+    std::vector<std::string> const fixtures = filesIn(dir);
+
+    std::string const follower = "VokEnvelopeFollower";
+    struct Case {
+        char const* name;
+        std::vector<std::string> words;
+        int status;
+        std::string text;  // the last line on standard error, after "vokhost: "
+        rlim_t fileSizeLimit = RLIM_INFINITY;
+        bool boundByModes = false;
+    };
+    std::vector<Case> const cases = {
+        {"no command", {}, 2, "name a command: list or render"},
+        {"unknown command", {"bogus"}, 2, "unknown command 'bogus'"},
+        {"list with more", {"list", "all"}, 2, "unexpected argument: all"},
+        {"bundle without a path", {"list", "--bundle"}, 2, "--bundle needs a path"},
+        {"frames in exponent form", {"render", follower, "--out", out, "--frames", "1e3"}, 2,
+         "--frames needs a whole number of 0 or more: 1e3"},
+        {"frames with a fraction", {"render", follower, "--out", out, "--frames", "2.5"}, 2,
+         "--frames needs a whole number of 0 or more: 2.5"},
+        {"block with a fraction", {"render", follower, "--out", out, "--frames", "9", "--block", "2.5"}, 2,
+         "--block needs a whole number of 1 to 8192: 2.5"},
+        {"rate in exponent form", {"render", follower, "--out", out, "--frames", "9", "--rate", "44.1e3"}, 2,
+         "--rate needs a whole number of 1 to 768000 (Hz): 44.1e3"},
+        {"pin index with a fraction", {"render", follower, "--out", out, "--frames", "9", "--pin", "1.5=0"}, 2,
+         "--pin needs INDEX=VALUE with INDEX a whole number of 0 or more: 1.5=0"},
+        {"out twice", {"render", follower, "--out", out, "--frames", "9", "--out", dir.file("b.wav")}, 2,
+         "--out is given twice"},
+        {"in twice", {"render", follower, "--in", mono, "--out", out, "--in", mono}, 2, "--in is given twice"},
+        {"report twice", {"render", follower, "--out", out, "--frames", "9", "--report", "a", "--report", "b"}, 2,
+         "--report is given twice"},
+        {"format twice", {"render", follower, "--out", out, "--frames", "9", "--format", "u8", "--format", "u8"}, 2,
+         "--format is given twice"},
+        {"pin twice", {"render", follower, "--out", out, "--frames", "9", "--pin", "1=0", "--pin", "1=1"}, 2,
+         "pin 1 is given twice"},
+        {"unknown module", {"render", "VokNoSuchModule", "--out", out, "--frames", "9"}, 1,
+         "no module 'VokNoSuchModule' in the bundle (vokhost list shows them)"},
+        {"GUI part", {"render", "VokConvertGuiFloatToGuiInt", "--out", out, "--frames", "9"}, 1,
+         "'VokConvertGuiFloatToGuiInt' is a GUI part (kind 1); render runs DSP parts (kind 0)"},
+        {"graphics part", {"render", "VokADSRDisplay", "--out", out, "--frames", "9"}, 1,
+         "'VokADSRDisplay' is a graphics GUI part (kind 2); render runs DSP parts (kind 0)"},
+        {"DSP part without audio output", {"render", "VokMidiFilter", "--out", out, "--frames", "9"}, 1,
+         "VokMidiFilter: the part has no audio output to render; its outputs: pin 0 (MIDI)"},
+        {"no such folder", {"render", follower, "--out", dir.file("none/out.wav"), "--frames", "9"}, 1,
+         "cannot create " + dir.file("none/out.wav") + ": No such file or directory"},
+        {"report in no such folder", {"render", follower, "--out", out, "--frames", "9", "--report", dir.file("none/r")}, 1,
+         "cannot create the report " + dir.file("none/r") + ": No such file or directory"},
+        {"output a folder", {"render", follower, "--out", dir.file("folder.wav"), "--frames", "9"}, 1,
+         "cannot write " + dir.file("folder.wav") + ": Is a directory"},
+        {"permission denied", {"render", follower, "--out", dir.file("locked/out.wav"), "--frames", "9"}, 1,
+         "cannot create " + dir.file("locked/out.wav") + ": Permission denied", RLIM_INFINITY, true},
+        {"no space", {"render", follower, "--out", dir.file("full.wav"), "--seconds", "1"}, 1,
+         "cannot write " + dir.file("full.wav") + ": No space left on device"},
+        {"no space for the last bytes", {"render", follower, "--out", dir.file("full.wav"), "--frames", "10"}, 1,
+         "cannot write " + dir.file("full.wav") + ": No space left on device"},
+        // The limit falls inside the last bytes, which the C library writes only when the file
+        // is measured and closed.
+        {"file too large", {"render", follower, "--out", out, "--frames", "10000"}, 1,
+         "cannot write " + out + ": File too large", 40000},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        Outcome const o = c.boundByModes ? Process(boundByFileModes(c.words)).finish() : vokhost(c.words, c.fileSizeLimit);
+        EXPECT_EQ(o.status, c.status);
+        std::string const last = o.err.empty() ? "" : o.err.substr(o.err.rfind('\n', o.err.size() - 2) + 1);
+        EXPECT_EQ(last, "vokhost: " + c.text + "\n") << o.err;
+        EXPECT_EQ(o.err.find("usage: vokhost") != std::string::npos, c.status == 2) << o.err;
+        EXPECT_EQ(o.out, "");
+        EXPECT_EQ(filesIn(dir), fixtures);
+    }
+    EXPECT_EQ(fs::read_symlink(dir.file("full.wav")), "/dev/full");
+}
+
+// --- Full scale ------------------------------------------------------------------------------
+
+TEST(Vokhost, APcm16RenderPastFullScaleHoldsNoWrappedSampleAndCountsTheLimited) {
+    vokt::TempDir dir;
+    std::string const wide = dir.file("wide.wav"), narrow = dir.file("narrow.wav");
+    // A sine of amplitude 1.5 (pins: 0 on, 1 waveform 0, 4 amplitude, 5 pitch).
+    std::vector<std::string> const sine = {"render", "VokOscillator", "--seconds", "0.2", "--pin", "0=1", "--pin", "1=0",
+                                           "--pin", "4=1.5", "--pin", "5=0.5"};
+    std::vector<std::string> words = sine;
+    words.insert(words.end(), {"--out", wide});
+    Outcome const floatRender = vokhost(words);
+    ASSERT_EQ(floatRender.status, 0);
+    EXPECT_EQ(floatRender.err, "");  // float keeps every value
+    words = sine;
+    words.insert(words.end(), {"--out", narrow, "--format", "pcm16"});
+    Outcome const pcmRender = vokhost(words);
+    ASSERT_EQ(pcmRender.status, 0);
+
+    Judged const full = judge(wide), pcm = judge(narrow);
+    ASSERT_EQ(full.samples.size(), 8820u);
+    ASSERT_EQ(pcm.samples.size(), full.samples.size());
+    int64_t beyond = 0;
+    for (size_t i = 0; i < full.samples.size(); ++i) {
+        float const x = full.samples[i], y = pcm.samples[i];
+        if (std::fabs(x) <= 1.0f) {
+            ASSERT_NEAR(y, x, 2.0 / 32768) << "frame " << i;  // stored x 32767, read / 32768
+            continue;
+        }
+        ++beyond;
+        ASSERT_EQ(y, x > 0 ? 32767.0f / 32768.0f : -32767.0f / 32768.0f) << "frame " << i << ": " << x;
+    }
+    EXPECT_GT(beyond, 1000);
+    EXPECT_TRUE(hasLine(pcmRender.err, "vokhost: warning: " + std::to_string(beyond) +
+                                           " samples beyond full scale were limited to it in " + narrow +
+                                           " (pcm16); --format float keeps them"))
+        << pcmRender.err;
+}
+
+// --- Signals ---------------------------------------------------------------------------------
+
+TEST(Vokhost, ASignalStopsATenMinuteRenderWhichLeavesNoFile) {
+    struct Case {
+        int signal;
+        int status;
+        char const* name;
+    };
+    for (Case const c : {Case{SIGTERM, 143, "SIGTERM"}, Case{SIGINT, 130, "SIGINT"}, Case{SIGHUP, 129, "SIGHUP"}}) {
+        SCOPED_TRACE(c.name);
+        vokt::TempDir dir;
+        std::string const out = dir.file("long.wav"), report = dir.file("long.tsv");
+        // Ten minutes at 8 kHz, a frame a block: long enough to be caught in the middle.
+        Process render({VOK_HOST_PATH, "render", "VokOscillator", "--seconds", "600", "--rate", "8000", "--block", "1",
+                        "--format", "u8", "--pin", "0=1", "--out", out, "--report", report});
+        std::string const temporary = out + ".vokhost-" + std::to_string(render.pid());
+        for (int wait = 0; wait < 60000 && !fs::exists(temporary); ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(fs::exists(temporary)) << "the render never began";
+        ASSERT_EQ(kill(render.pid(), c.signal), 0);
+        Outcome const o = render.finish();
+        EXPECT_EQ(o.status, c.status);
+        // Stopped at a block well before the end: "after N of 4800000 frames".
+        std::string const said = std::string("vokhost: stopped by ") + c.name + " after ";
+        ASSERT_EQ(o.err.rfind(said, 0), 0u) << o.err;
+        size_t const of = o.err.find(" of 4800000 frames: " + out + " is not written\n");
+        ASSERT_NE(of, std::string::npos) << o.err;
+        EXPECT_LT(std::stoll(o.err.substr(said.size(), of - said.size())), 4800000) << o.err;
+        EXPECT_EQ(o.out, "");
+        EXPECT_EQ(filesIn(dir), std::vector<std::string>{});
+    }
+}
+
+// --- Inputs ----------------------------------------------------------------------------------
+
+TEST(Vokhost, AnInputCutShortRendersWhatItHoldsAndGivesBothCounts) {
+    VOKT_REQUIRE_TOOL("sox");
+    vokt::TempDir dir;
+    for (char const* name : {"tone.wav", "tone.aif", "tone.au"}) {
+        SCOPED_TRACE(name);
+        std::string const whole = dir.file(std::string("whole-") + name), cut = dir.file(name);
+        ASSERT_EQ(vokt::run({"sox", "-n", "-r", "8000", "-c", "1", "-b", "16", whole, "synth", "0.5", "sine", "300"}).status, 0);
+        std::vector<unsigned char> bytes = vokt::readFile(whole);
+        ASSERT_GT(bytes.size(), 3000u);
+        bytes.resize(bytes.size() - 3000);  // 1500 frames short of the 4000 promised
+        vokt::writeFile(cut, bytes);
+        int64_t const held = judge(cut).info.frames;
+        ASSERT_GT(held, 2000);
+        ASSERT_LT(held, 2600);
+
+        std::string const out = dir.file(std::string(name) + ".out.wav");
+        Outcome const o = vokhost({"render", "VokEnvelopeFollower", "--in", cut, "--out", out});
+        ASSERT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(o.err, "vokhost: warning: " + cut + ": its header promises 4000 frames, but the file holds " +
+                             std::to_string(held) + "; the input ends there\n");
+        EXPECT_EQ(judge(out).info.frames, held);
+        // The whole file says nothing.
+        EXPECT_EQ(vokhost({"render", "VokEnvelopeFollower", "--in", whole, "--out", out}).err, "");
+    }
+}
+
+TEST(Vokhost, AnInputOfSeveralChannelsSaysWhichChannelFeedsWhichPin) {
+    VOKT_REQUIRE_TOOL("sox");
+    vokt::TempDir dir;
+    std::string const stereo = dir.file("stereo.wav"), out = dir.file("out.wav");
+    ASSERT_EQ(vokt::run({"sox", "-n", "-r", "8000", "-c", "2", stereo, "synth", "0.05", "sine", "300"}).status, 0);
+    // The follower's pins: 0 signal, 1 attack, 2 release (all audio inputs), 3 mode, 4 envelope.
+    struct Case {
+        std::vector<std::string> pins;
+        std::string routing;
+    };
+    std::vector<Case> const cases = {
+        {{}, "channel 1 -> pin 0, channel 2 -> pin 1"},
+        {{"--pin", "1=0.01"}, "channel 1 -> pin 0, channel 2 -> pin 2"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.routing);
+        std::vector<std::string> words{"render", "VokEnvelopeFollower", "--in", stereo, "--out", out};
+        words.insert(words.end(), c.pins.begin(), c.pins.end());
+        Outcome const o = vokhost(words);
+        EXPECT_EQ(o.status, 0);
+        EXPECT_EQ(o.err, "vokhost: the input's 2 channels feed the audio inputs of VokEnvelopeFollower without --pin, "
+                         "in pin order: " + c.routing + "\n");
+    }
+    // One channel needs no word.
+    ASSERT_EQ(vokt::run({"sox", stereo, dir.file("mono.wav"), "remix", "1"}).status, 0);
+    EXPECT_EQ(vokhost({"render", "VokEnvelopeFollower", "--in", dir.file("mono.wav"), "--out", out}).err, "");
+}
+
+// --- Outputs that cannot be replaced ---------------------------------------------------------
+
+TEST(Vokhost, AReportIntoAPipeIsWrittenThroughItAndThePipeStays) {
+    vokt::TempDir dir;
+    std::string const fifo = dir.file("report.fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    int const reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);  // the writer's open does not wait
+    ASSERT_GE(reader, 0);
+    Outcome const o = vokhost({"render", "VokOscillator", "--out", dir.file("out.wav"), "--frames", "1000", "--block",
+                               "250", "--report", fifo});
+    EXPECT_EQ(o.status, 0) << o.err;
+    std::string report;
+    char buffer[4096];
+    for (ssize_t n; (n = read(reader, buffer, sizeof buffer)) > 0;) report.append(buffer, size_t(n));
+    close(reader);
+    EXPECT_EQ(report.substr(0, report.find('\n')), "block\tstart\tframes\tcalled\tsleep\tout9");
+    EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 5);
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"out.wav", "report.fifo"}));
+
+    // A reader that goes away after the first line: the render fails and leaves no output.
+    int const leaving = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(leaving, 0);
+    std::string const late = dir.file("late.wav");
+    Process render({VOK_HOST_PATH, "render", "VokOscillator", "--out", late, "--seconds", "600", "--rate", "8000",
+                    "--block", "1", "--format", "u8", "--report", fifo});
+    pollfd wait{leaving, POLLIN, 0};
+    ASSERT_EQ(poll(&wait, 1, 60000), 1) << "no report line came";
+    close(leaving);
+    Outcome const broken = render.finish();
+    EXPECT_EQ(broken.status, 1);
+    EXPECT_EQ(broken.err, "vokhost: cannot write the report " + fifo + ": Broken pipe\n");
+    EXPECT_EQ(filesIn(dir), (std::vector<std::string>{"out.wav", "report.fifo"}));
+}
+
+}  // namespace
