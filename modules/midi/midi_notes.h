@@ -55,7 +55,6 @@ public:
         passed_[index(channel, note)] = false;
         return was;
     }
-    bool passed(int32_t channel, int32_t note) const { return passed_[index(channel, note)]; }
 
 private:
     static size_t index(int32_t channel, int32_t note) { return size_t((channel - 1) * kNotes + note); }
