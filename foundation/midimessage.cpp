@@ -493,4 +493,19 @@ int MidiMessage::ReadVariableLengthValue(uint8_t const* p, int available, int& c
     return value;
 }
 
+// --- Notes as the modules track them ---------------------------------------------------------
+
+MidiNote ReadMidiNote(uint8_t const* bytes, int size) {
+    if (bytes == nullptr || size < 3) return {};
+    int const kind = bytes[0] & 0xF0;
+    if ((kind != 0x80 && kind != 0x90) || bytes[1] >= 0x80 || bytes[2] >= 0x80) return {};
+    MidiNote n;
+    n.isNote = true;
+    n.on = kind == 0x90 && bytes[2] > 0;
+    n.channel = (bytes[0] & 0x0F) + 1;
+    n.note = bytes[1];
+    n.velocity = bytes[2];
+    return n;
+}
+
 }  // namespace vok

@@ -210,4 +210,20 @@ private:
     static MidiMessage Make(int b0, int b1, int b2, int count);
 };
 
+// A note as every module that tracks notes reads one: status 0x8n or 0x9n, three bytes or more,
+// note and velocity bytes below 0x80; a 0x9n with velocity 0 is a note-off. Anything else, a
+// note cut short or one with a data byte above 127 included, is no note: a module passes it on
+// like every other message but never counts it as starting or ending a note, and never indexes a
+// per-note table with its bytes.
+struct MidiNote {
+    bool isNote = false;   // false: every other message (the fields below are 0)
+    bool on = false;       // note-on with a velocity above 0
+    int32_t channel = 0;   // 1 .. 16
+    int32_t note = 0;      // 0 .. 127
+    int32_t velocity = 0;  // 0 .. 127
+};
+
+// The note a message's bytes hold, read in place (never past size).
+MidiNote ReadMidiNote(uint8_t const* bytes, int size);
+
 }  // namespace vok

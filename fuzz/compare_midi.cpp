@@ -1,7 +1,8 @@
 // Feeds the MIDI routing compare modules (int, text and audio operands) arbitrary messages of 0 to
 // 8 bytes on both MIDI inputs, with operand, Operator and UseFalse changes and blocks in between:
 // no crash, no protocol error, the held notes one per (channel, note) pair within the 2048 pairs
-// there are, and none left once the route passes nothing.
+// there are, nothing sounding once every key the walk left down is released (one note-off each),
+// and no held note left once the route passes nothing.
 //
 // Input: a walk of operations, each a byte op and its operands:
 //   op % 6 == 0: A to the next byte (signed; for the text module that many 'a's, for the audio one
@@ -19,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "hanging_notes.h"
 #include "modules/logic/compare_routes.h"
 #include "platform/gmpi/factory.h"
 #include "platform/host/dsp_host.h"
@@ -71,6 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
         CheckHeld(textPart->heldNotes());
         CheckHeld(audioPart->heldNotes());
     };
+    vokf::KeysDown keys;  // input 1 stands for every part's TrueMidi, 0 for its FalseMidi
     Reader reader{data, size};
     while (reader.size > 0) {
         uint8_t const op = reader.byte();
@@ -106,6 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
                 vok::host::Bytes message(length, 0);
                 for (size_t i = 0; i < length; ++i) message[i] = reader.byte();
                 bool const toTrue = (op & 0x80) != 0;
+                keys.take(toTrue ? 1 : 0, message);
                 ints.midi(toTrue ? IntMidi::kTrueMidi : IntMidi::kFalseMidi, message);
                 texts.midi(toTrue ? TextMidi::kTrueMidi : TextMidi::kFalseMidi, message);
                 audio.midi(toTrue ? AudioMidi::kTrueMidi : AudioMidi::kFalseMidi, message);
@@ -117,6 +121,14 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
         }
     }
     block();
+    for (auto const& [input, off] : keys.releaseAll()) {
+        ints.midi(input == 1 ? IntMidi::kTrueMidi : IntMidi::kFalseMidi, off);
+        texts.midi(input == 1 ? TextMidi::kTrueMidi : TextMidi::kFalseMidi, off);
+        audio.midi(input == 1 ? AudioMidi::kTrueMidi : AudioMidi::kFalseMidi, off);
+    }
+    block();
+    Check(vokf::Silent(ints, {IntMidi::kMidiOut}) && vokf::Silent(texts, {TextMidi::kMidiOut}) &&
+          vokf::Silent(audio, {AudioMidi::kMidiOut}));
     // A route that passes nothing: no relation, UseFalse clear, operands constant.
     ints.set(IntMidi::kOperator, 7);
     texts.set(TextMidi::kOperator, 7);

@@ -1,7 +1,8 @@
 // Feeds every MIDI module arbitrary messages (0 to 300 bytes, any status or none) and arbitrary
 // pin values through the test hosts, with blocks in between: no crash, no sanitizer report, no
-// protocol error, and every message a module builds itself is a whole note or controller message
-// with data bytes below 0x80.
+// protocol error, every message a module builds itself is a whole note or controller message
+// with data bytes below 0x80, and once every key the walk left down is released (one note-off
+// each) and hold, screen keys and clock are at rest, no DSP part's output sounds a note.
 //
 // Input: a walk of operations, each a byte op and its operands:
 //   op % 4 == 0: a pin value: pin (next byte) of every part that has one, its value from the next
@@ -18,6 +19,9 @@
 #include <set>
 #include <vector>
 
+#include "hanging_notes.h"
+#include "modules/midi/midi_arpeggiator.h"
+#include "modules/midi/midi_keyboard.h"
 #include "platform/gmpi/factory.h"
 #include "platform/gmpi/user_interface.h"
 #include "platform/host/dsp_host.h"
@@ -101,6 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
     for (auto& g : gui) g->initialize();
 
     std::set<Bytes> received;
+    vokf::KeysDown keys;  // one input pin stands for every part's MIDI input
     Reader reader{data, size};
     while (reader.size > 0) {
         uint8_t const op = reader.byte();
@@ -141,6 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
                 if (length > 300) length = 300;
                 Bytes const message = reader.bytes(length);
                 received.insert(message);
+                keys.take(0, message);
                 for (Dsp& d : dsp) d.host->midi(d.midiIn, message);
                 break;
             }
@@ -148,6 +154,19 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
                 for (Dsp& d : dsp) d.host->run(16);
                 break;
         }
+    }
+    // Every key released, then what else holds notes at rest.
+    auto const offs = keys.releaseAll();
+    for (Dsp& d : dsp) {
+        for (auto const& off : offs) d.host->midi(d.midiIn, off.second);
+        if (d.host->module<SemMidiArpeggiator>() != nullptr) {
+            d.host->set(SemMidiArpeggiator::kHold, false);
+            d.host->setAudio(SemMidiArpeggiator::kClock, 0.0f);
+        } else if (d.host->module<SemMidiKeyboardXP>() != nullptr) {
+            d.host->set(SemMidiKeyboardXP::kKeysIn, MpBlob(vok::midi::kKeyStateBytes, Bytes(vok::midi::kKeyStateBytes, 0).data()));
+        }
+        d.host->run(32);
+        Check(vokf::Silent(*d.host, d.outputs));
     }
     for (Dsp& d : dsp) {
         d.host->run(16);

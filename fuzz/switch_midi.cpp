@@ -1,6 +1,7 @@
 // Feeds both MIDI switches arbitrary messages (0 to 300 bytes, any status or none) on their
-// inputs, with Choice updates and blocks in between: no crash, no protocol error, and the held
-// notes stay one per (channel, note) pair, within the 2048 pairs there are.
+// inputs, with Choice updates and blocks in between: no crash, no protocol error, the held notes
+// stay one per (channel, note) pair, within the 2048 pairs there are, and once every key the walk
+// left down is released (one note-off each) no output sounds a note.
 //
 // Input: a walk of operations, each a byte op and its operands:
 //   op % 4 == 0: a Choice update to the next byte as a signed value (both switches);
@@ -15,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "hanging_notes.h"
 #include "modules/logic/midi_audio_switches.h"
 #include "platform/gmpi/factory.h"
 #include "platform/host/dsp_host.h"
@@ -65,6 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
         CheckHeld(inSwitch->heldNotes());
         CheckHeld(outSwitch->heldNotes());
     };
+    vokf::KeysDown inKeys, outKeys;
     Reader reader{data, size};
     while (reader.size > 0) {
         uint8_t op = reader.byte();
@@ -82,7 +85,10 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
                 if (length > 300) length = 300;
                 vok::host::Bytes message(length, 0);
                 for (size_t i = 0; i < length; ++i) message[i] = reader.byte();
-                in.midi(SemSwitchInMidi::kFirstInput + (op / 4) % kInputs, message);
+                int32_t const input = SemSwitchInMidi::kFirstInput + (op / 4) % kInputs;
+                inKeys.take(input, message);
+                outKeys.take(SemSwitchOutMidi::kIn, message);
+                in.midi(input, message);
                 out.midi(SemSwitchOutMidi::kIn, std::move(message));
                 break;
             }
@@ -92,6 +98,12 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
         }
     }
     block();
+    for (auto const& [pin, off] : inKeys.releaseAll()) in.midi(pin, off);
+    for (auto const& [pin, off] : outKeys.releaseAll()) out.midi(pin, off);
+    block();
+    std::vector<int32_t> outputs;
+    for (int32_t k = 0; k < kOutputs; ++k) outputs.push_back(SemSwitchOutMidi::kFirstOutput + k);
+    Check(vokf::Silent(in, {SemSwitchInMidi::kOut}) && vokf::Silent(out, outputs));
     Check(in.errors().empty() && out.errors().empty());
     return 0;
 }

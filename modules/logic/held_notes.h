@@ -1,8 +1,9 @@
 // vok::HeldNotes: the notes a MIDI router has let through and not yet seen ended, so that it can
 // end them when its route changes. One entry per (channel, note) pair, in the order the notes
 // started; room for all 2048 pairs is held from construction, so tracking never allocates.
-// Tracking reads a message's bytes in place: bytes a short message lacks read as 0, and a long
-// message (system exclusive) is never copied.
+// Tracking reads a message's bytes in place, by the one rule of what a note is
+// (vok::ReadMidiNote): a note cut short or one with a data byte above 127 is no note and changes
+// nothing, and a long message (system exclusive) is never copied.
 // Ownership: a plain value. Threading: the audio thread of its module, one call at a time.
 #pragma once
 
@@ -27,8 +28,7 @@ public:
 
     // Notes a message that is passed on: a note-on (0x9n, velocity not 0) of a pair not yet
     // listed is appended; a note-off (0x8n, or 0x9n with velocity 0) removes its pair's entry;
-    // every other message changes nothing. A note byte above 127 counts as its low seven bits,
-    // the note a note-off built for the entry carries.
+    // every other message, and every message that is no note, changes nothing.
     void track(unsigned char const* bytes, int32_t size);
 
     int32_t count() const { return count_; }
@@ -55,14 +55,6 @@ public:
     void clear() { count_ = 0; }
 
 private:
-    // A message's note fields, read in place; kind 0 when it is neither a note-on nor a note-off.
-    struct NoteFields {
-        int32_t kind;  // 0x90 note-on, 0x80 note-off (also 0x9n with velocity 0), 0 neither
-        int32_t channel;
-        int32_t note;
-        int32_t velocity;
-    };
-    static NoteFields read(unsigned char const* bytes, int32_t size);
     int32_t find(int32_t channel, int32_t note) const;
 
     std::array<HeldNote, kCapacity> notes_{};

@@ -136,7 +136,7 @@ void SemMidiArpeggiator::onSetPins() {
 }
 
 void SemMidiArpeggiator::onMidiMessage(int32_t, unsigned char const* bytes, int32_t size) {
-    Note const n = ReadNote(bytes, size);
+    vok::MidiNote const n = vok::ReadMidiNote(bytes, size);
     MidiMessage const m = Wrap(bytes, size);
     bool const sustain = IsSustain(m);
     bool const ours = channel_ == 0 || m.IsForChannel(channel_);

@@ -55,30 +55,32 @@ void SemMidiChords::onSetPins() {
 }
 
 void SemMidiChords::onMidiMessage(int32_t, unsigned char const* bytes, int32_t size) {
-    Note const n = ReadNote(bytes, size);
-    // A note-off whose note-on passed unchanged leaves unchanged and releases no chord.
-    if (n.isNote && !n.on && passed_.takeOff(n.channel, n.note)) {
-        MidiOut.send(bytes, size, -1);
-        return;
-    }
+    vok::MidiNote const n = vok::ReadMidiNote(bytes, size);
     MidiMessage const m = Wrap(bytes, size);
     bool const ours = Enable && (channel_ == 0 || m.IsForChannel(channel_));
-    if (!ours || !n.isNote) {
-        if (n.isNote && n.on) passed_.passOn(n.channel, n.note);
+    if (!n.isNote) {
         if (ours && m.IsAllNotesOff()) allNotesOff();
         MidiOut.send(bytes, size, -1);
         return;
     }
     uint8_t& held = held_[size_t(n.note)];
     if (n.on) {
-        if (held != 0) return;
-        onNote(true, n.note, n.velocity);
-        held = 1;
-    } else {
-        if (held == 0) return;
+        if (!ours) {
+            passed_.passOn(n.channel, n.note);
+            MidiOut.send(bytes, size, -1);
+        } else if (held == 0) {
+            onNote(true, n.note, n.velocity);
+            held = 1;
+        }
+        return;
+    }
+    // A note-off ends all its key started: the chord it plays, and the note-ons that passed
+    // unchanged (disabled, another channel) whatever changed meanwhile.
+    if (ours && held != 0) {
         onNote(false, n.note, 0);
         held = 0;
     }
+    if (passed_.takeOff(n.channel, n.note) || !ours) MidiOut.send(bytes, size, -1);
 }
 
 void SemMidiChords::allNotesOff() {

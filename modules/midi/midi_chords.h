@@ -2,8 +2,10 @@
 // with an optional extra note above the chord; its note-off releases the chord. Output notes are
 // counted per note number, so chords that share notes never cut each other off. Changing the
 // channel, chord type or extra note, or disabling, first releases every sounding chord with the
-// setting that played it. Everything else passes unchanged; a note-on that passed unchanged
-// (disabled, another channel) has its note-off pass unchanged too, whatever changed meanwhile.
+// setting that played it. Everything else passes unchanged. A note-off ends everything its key
+// started since its last note-off: the chord it plays, and the note-ons that passed unchanged
+// (disabled, another channel), whose note-off then passes unchanged too, whatever changed
+// meanwhile.
 #pragma once
 
 #include <array>

@@ -14,7 +14,7 @@ bool FilterPasses(FilterLimits const& limits, bool channelFilter, bool noteFilte
         if (channel < limits.channelLow || channel > limits.channelHigh) return false;
     }
     if (noteFilter && (status & 0xF0) == 0x90) {
-        Note const n = ReadNote(bytes, size);
+        vok::MidiNote const n = vok::ReadMidiNote(bytes, size);
         if (n.isNote && (n.note < limits.noteLow || n.note > limits.noteHigh)) return false;
     }
     return true;
@@ -45,7 +45,7 @@ void SemMidiFilter::onSetPins() {
 }
 
 void SemMidiFilter::onMidiMessage(int32_t, unsigned char const* bytes, int32_t size) {
-    Note const n = ReadNote(bytes, size);
+    vok::MidiNote const n = vok::ReadMidiNote(bytes, size);
     bool const passes = (n.isNote && !n.on && passed_.takeOff(n.channel, n.note)) ||
                         FilterPasses(limits_, ChannelFilter, NoteFilter, bytes, size);
     if (!passes) return;

@@ -5,6 +5,8 @@
 // - SemMidiTransposer ("VokMidiTransposer") shifts notes by -127 .. 127 semitones, clamped into
 //   0 .. 127, and keeps the held notes so that every note-off leaves at the pitch its note-on left
 //   with; a change (also to the same value) ends every held note and starts it at the new pitch.
+//   A repeated note-on of a held note leaves at that note's pitch (it retriggers it), so the
+//   key's one note-off ends it.
 #pragma once
 
 #include <cstdint>

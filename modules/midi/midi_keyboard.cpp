@@ -68,7 +68,7 @@ void SemMidiKeyboardXP::releaseKey(int32_t note) {
 }
 
 void SemMidiKeyboardXP::onMidiMessage(int32_t, unsigned char const* bytes, int32_t size) {
-    Note const n = ReadNote(bytes, size);
+    vok::MidiNote const n = vok::ReadMidiNote(bytes, size);
     if (!n.isNote) {
         MidiOut.send(bytes, size, -1);
         return;

@@ -2,46 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 
 namespace vok::midi {
-
-Note ReadNote(unsigned char const* bytes, int32_t size) {
-    if (bytes == nullptr || size < 3) return {};
-    int32_t const kind = bytes[0] & 0xF0;
-    if ((kind != 0x80 && kind != 0x90) || bytes[1] >= 0x80 || bytes[2] >= 0x80) return {};
-    Note n;
-    n.isNote = true;
-    n.on = kind == 0x90 && bytes[2] > 0;
-    n.channel = (bytes[0] & 0x0F) + 1;
-    n.note = bytes[1];
-    n.velocity = bytes[2];
-    return n;
-}
 
 MidiMessage Wrap(unsigned char const* bytes, int32_t size) {
     return MidiMessage(bytes, std::min(size, int32_t(3)), 0.0);
 }
 
 int32_t ChannelSetting(int32_t pinValue) { return std::clamp(pinValue, int32_t(-1), int32_t(15)) + 1; }
-
-// --- PassedNotes ---------------------------------------------------------------------------------
-
-void PassedNotes::passOn(int32_t channel, int32_t note) {
-    uint32_t& n = counts_[index(channel, note)];
-    if (n < std::numeric_limits<uint32_t>::max()) ++n;
-}
-
-bool PassedNotes::takeOff(int32_t channel, int32_t note) {
-    uint32_t& n = counts_[index(channel, note)];
-    if (n == 0) return false;
-    --n;
-    return true;
-}
-
-int32_t PassedNotes::count(int32_t channel, int32_t note) const {
-    return int32_t(std::min<uint32_t>(counts_[index(channel, note)], std::numeric_limits<int32_t>::max()));
-}
 
 // --- HeldNoteList --------------------------------------------------------------------------------
 
@@ -75,11 +43,11 @@ int32_t Shifted(int32_t note, int32_t shift) { return int32_t(std::clamp<int64_t
 }  // namespace
 
 void Transpose(HeldNoteList& held, int32_t shift, unsigned char const* bytes, int32_t size, MidiOutPin& out) {
-    Note const n = ReadNote(bytes, size);
+    MidiNote const n = ReadMidiNote(bytes, size);
     bool transpose = false;
     if (n.isNote && n.on) {
-        transpose = !held.holds(n.channel, n.note);
-        if (transpose) held.add(n.channel, n.note, n.velocity);
+        transpose = true;
+        held.add(n.channel, n.note, n.velocity);  // a held pair keeps its entry
     } else if (n.isNote) {
         transpose = held.remove(n.channel, n.note);
     }

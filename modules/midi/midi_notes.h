@@ -1,15 +1,18 @@
 // What the MIDI modules share about the notes that pass through them.
 //
-//   vok::midi::ReadNote      a note-on or note-off read in place, or nothing for every other message
 //   vok::midi::Wrap          at most three received bytes as a vok::MidiMessage (no heap copy)
 //   vok::midi::Send          a built message through a MIDI output at the current event time
-//   vok::midi::PassedNotes   how many note-ons of each (channel, note) left unchanged and are
-//                            still to be ended, so that their note-offs leave unchanged too
+//   vok::midi::PassedNotes   which (channel, note) keys had a note-on leave unchanged since their
+//                            last note-off, so that that note-off leaves unchanged too
 //   vok::midi::HeldNoteList  the held note-ons of a transposing module, in received order
 //
-// A message is a note only when its status is 0x8n or 0x9n, it has three bytes or more and its
-// note and velocity bytes are below 0x80; a 0x9n with velocity 0 is a note-off. A module treats
-// anything else as "every other message", so no malformed byte ever indexes a per-note table.
+// What a note is comes from vok::ReadMidiNote (foundation/midimessage.h): three bytes or more,
+// data bytes below 0x80, a 0x9n with velocity 0 a note-off. A module treats anything else as
+// "every other message", so no malformed byte ever indexes a per-note table or counts as the
+// start or end of a note.
+// The rule every module keeps: a key's note-off (channel and note at the input) ends every note
+// that the key's note-ons since its last note-off started at the outputs, whatever settings
+// changed in between. A receiver that a repeated note-on retriggers needs one note-off per key.
 // Nothing here allocates: the tables hold every (channel, note) pair there is from construction.
 // Threading: plain values, used on the owning module's audio thread.
 #pragma once
@@ -27,16 +30,6 @@ inline constexpr int32_t kNotes = 128;
 inline constexpr int32_t kChannels = 16;
 inline constexpr int32_t kPairs = kNotes * kChannels;
 
-struct Note {
-    bool isNote = false;   // false: every other message (the fields below are 0)
-    bool on = false;       // note-on with a velocity above 0
-    int32_t channel = 0;   // 1 .. 16
-    int32_t note = 0;      // 0 .. 127
-    int32_t velocity = 0;  // 0 .. 127
-};
-
-Note ReadNote(unsigned char const* bytes, int32_t size);
-
 // The first (at most) three bytes, time 0: enough for every query the modules ask, and never a
 // heap block, however long a system-exclusive message is.
 MidiMessage Wrap(unsigned char const* bytes, int32_t size);
@@ -53,15 +46,19 @@ inline int32_t OutputChannel(int32_t setting) { return setting < 1 ? 1 : setting
 
 class PassedNotes {
 public:
-    // A note-on that left unchanged.
-    void passOn(int32_t channel, int32_t note);
-    // A note-off of the pair: true, and one count fewer, when a passed note-on is waiting for it.
-    bool takeOff(int32_t channel, int32_t note);
-    int32_t count(int32_t channel, int32_t note) const;
+    // A note-on of the key left unchanged.
+    void passOn(int32_t channel, int32_t note) { passed_[index(channel, note)] = true; }
+    // The key's note-off: true when a note-on of it left unchanged since its last note-off (all
+    // such note-ons end with this one note-off); the key is then clear.
+    bool takeOff(int32_t channel, int32_t note) {
+        bool const was = passed_[index(channel, note)];
+        passed_[index(channel, note)] = false;
+        return was;
+    }
 
 private:
     static size_t index(int32_t channel, int32_t note) { return size_t((channel - 1) * kNotes + note); }
-    std::array<uint32_t, kPairs> counts_{};
+    std::array<bool, kPairs> passed_{};
 };
 
 struct HeldNote {
@@ -91,9 +88,11 @@ private:
 };
 
 // A transposing module's rule: a note-on of a pair not yet held is recorded and leaves at
-// clamp(note + shift); a repeated note-on leaves unchanged; a note-off ends the pair's entry and
-// leaves at clamp(note + shift) with its own status and velocity, or unchanged when the pair is
-// not held; every other message leaves unchanged.
+// clamp(note + shift); a repeated note-on of a held pair leaves at the pitch the held note
+// sounds at (it retriggers that note) and is not recorded again; a note-off ends the pair's
+// entry and leaves at clamp(note + shift) with its own status and velocity, or unchanged when the
+// pair is not held; every other message leaves unchanged. The shift is the module's current one:
+// every change moves the held notes to it (Retune).
 void Transpose(HeldNoteList& held, int32_t shift, unsigned char const* bytes, int32_t size, MidiOutPin& out);
 // After a shift change: every held note ends at its old pitch and starts at the new one.
 void Retune(HeldNoteList const& held, int32_t oldShift, int32_t newShift, MidiOutPin& out);

@@ -1,7 +1,6 @@
 #include "modules/midi/midi_tuner.h"
 
 #include <algorithm>
-#include <limits>
 
 #include "modules/logic/switched_pins.h"
 
@@ -56,22 +55,18 @@ int32_t SemMidiKeySplitter::open() {
 }
 
 void SemMidiKeySplitter::onMidiMessage(int32_t, unsigned char const* bytes, int32_t size) {
-    Note const n = ReadNote(bytes, size);
+    vok::MidiNote const n = vok::ReadMidiNote(bytes, size);
     if (!n.isNote || outputs_ < 1) return;
     size_t const pair = size_t((n.channel - 1) * kNotes + n.note);
     int32_t offset = -1;
-    if (down_[pair] > 0) {
+    if (down_[pair]) {
         offset = route_[pair];
-        if (n.on) {
-            if (down_[pair] < std::numeric_limits<uint32_t>::max()) ++down_[pair];
-        } else {
-            --down_[pair];
-        }
+        down_[pair] = n.on;
     } else {
         offset = SplitterOffset(n.note, StartNote, outputs_);
         if (offset >= 0 && n.on) {
             route_[pair] = offset;
-            down_[pair] = 1;
+            down_[pair] = true;
         }
     }
     if (offset >= 0) setPin(-1, kFirstOutput + offset, size, bytes);

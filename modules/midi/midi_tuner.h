@@ -3,8 +3,8 @@
 //   (-12 .. +12), keeping the held notes exactly as the transposer does.
 // - SemMidiKeySplitter ("VokMidiKeySplitter") sends each note to one of the outputs the host
 //   gives it, one output per key from the start note on, and drops everything else. While a
-//   (channel, note) is down its note-ons and its note-off go where its first note-on went, so a
-//   start change never strands a note.
+//   (channel, note) is down its repeated note-ons and its one note-off go where its first note-on
+//   went, so a start change never strands a note.
 #pragma once
 
 #include <array>
@@ -63,7 +63,7 @@ private:
     IntInPin StartNote;
 
     int32_t outputs_ = 0;
-    // Per (channel, note): the output offset its note-ons took and how many are still down.
+    // Per (channel, note): whether it is down, and the output offset its first note-on took.
     std::array<int32_t, vok::midi::kPairs> route_{};
-    std::array<uint32_t, vok::midi::kPairs> down_{};
+    std::array<bool, vok::midi::kPairs> down_{};
 };

@@ -1,6 +1,7 @@
 // The compare modules that route MIDI and audio: the documented MIDI cases byte for byte, the
-// notes a change of UseFalse ends, crossings inside and outside scanned spans, randomized runs
-// against a receiving synthesizer (every note of every channel on or off), and the audio routes.
+// notes a change of UseFalse ends, messages that are no notes, crossings inside and outside
+// scanned spans, randomized runs against a receiving synthesizer (every note of every channel on
+// or off), the no-hanging-notes property, and the audio routes.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "compare_kinds.h"
+#include "midi/hanging_notes_kit.h"
 #include "modules/logic/compare_routes.h"
 #include "support/hosts.h"
 
@@ -148,6 +150,33 @@ TEST(CompareMidi, AudioOperandsClearingUseFalseEndTheNotesToo) {
     EXPECT_EQ(sentOn(host, S::kMidiOut), (std::vector<Bytes>{{0x90, 48, 70}, {0x80, 48, 0}}));
 }
 
+// A message that is no note (cut short, a data byte above 127) passes but neither starts nor ends
+// a held note: a flip of the result ends exactly the notes that sound.
+TEST(CompareMidi, MessagesThatAreNoNotesPassButAreNeverCounted) {
+    using S = SemCompareDspMidiOut<int>;
+    Bytes const on = {0x90, 0x3C, 0x64}, off = {0x80, 0x3C, 0x00};
+    struct Case {
+        char const* name;
+        std::vector<Bytes> in;  // on TrueMidi, then the result fails
+        std::vector<Bytes> out;
+    };
+    std::vector<Case> const cases = {
+        {"a cut-short note-on", {on, {0x90, 0x3C}}, {on, {0x90, 0x3C}, off}},
+        {"a lone status byte", {on, {0x90}}, {on, {0x90}, off}},
+        {"a note-off with a note byte above 127", {on, {0x80, 0xBC, 0x00}}, {on, {0x80, 0xBC, 0x00}, off}},
+        {"a note-on with a note byte above 127", {{0x90, 0x80, 0x40}}, {{0x90, 0x80, 0x40}}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        DspHost host = vokt::Dsp(L"VokCompareDspIntMidi", {.blockSize = 16});
+        for (Bytes const& m : c.in) host.midi(S::kTrueMidi, m, 1);
+        host.set(S::kA, 1, 4);  // 1 == 0 fails
+        host.run(16);
+        EXPECT_EQ(sentOn(host, S::kMidiOut), c.out);
+        EXPECT_TRUE(host.module<S>()->heldNotes().empty());
+    }
+}
+
 // Streaming operands are compared in scanned spans only: every crossing there is seen (the
 // notes end at the span's start), crossings elsewhere are not. Events split the spans.
 TEST(CompareMidi, CrossingsEndTheNotesAtTheScannedSpansStart) {
@@ -179,23 +208,7 @@ TEST(CompareMidi, CrossingsEndTheNotesAtTheScannedSpansStart) {
     EXPECT_EQ(got, want);
 }
 
-// --- randomized: a receiving synthesizer -------------------------------------------------------
-
-struct Synth {
-    std::array<std::array<bool, 128>, 16> on{};
-    void apply(Bytes const& m) {
-        if (m.size() < 3) return;
-        int const kind = m[0] & 0xF0;
-        if (kind != 0x80 && kind != 0x90) return;
-        on[size_t(m[0] & 0x0F)][size_t(m[1] & 0x7F)] = kind == 0x90 && m[2] != 0;
-    }
-    int sounding() const {
-        int n = 0;
-        for (auto const& channel : on)
-            for (bool note : channel) n += note;
-        return n;
-    }
-};
+// --- randomized: a receiving synthesizer (midi_kit.h) -------------------------------------------------------
 
 // Notes on 16 channels from both inputs, result flips and UseFalse toggles; at the end a change to
 // a route that passes nothing. setResult schedules operand values that make the result hold or fail.
@@ -236,9 +249,7 @@ void randomRun(std::wstring const& id, int32_t trueMidi, int32_t falseMidi, int3
     host.midi(trueMidi, {0x90, 70, 100}, t + 5);
     host.midi(falseMidi, {0x91, 71, 100}, t + 5);
     host.run(32);
-    Synth synth;
-    for (auto const& send : host.sends(midiOut)) synth.apply(send.bytes);
-    EXPECT_EQ(synth.sounding(), 0);
+    EXPECT_EQ(vokt::midi::SoundingOn(host, {midiOut}), "");
     EXPECT_TRUE(held(host).empty());
 }
 
@@ -266,6 +277,51 @@ TEST(CompareMidi, RandomRunsLeaveNothingSoundingOnceTheRoutePassesNothing) {
     auto held = [](DspHost& host) -> vok::HeldNotes const& { return host.module<S>()->heldNotes(); };
     for (uint32_t seed = 1; seed <= 8; ++seed)
         randomRun(L"VokCompareAudioMidi", S::kTrueMidi, S::kFalseMidi, S::kUseFalse, S::kMidiOut, setResult, held, seed);
+}
+
+// The property every module with MIDI in and out keeps (hanging_notes_kit.h): repeated note-ons,
+// one note-off per key, stray note-offs and malformed notes on both inputs, with operand,
+// Operator and UseFalse changes (and for audio operands, streaming ones and the Rate).
+template <typename In>
+vokt::midi::HangingSubject DspMidiSubject() {
+    using S = MidiCompare<In>;
+    using vokt::midi::Pick;
+    std::wstring const id = vokt::CompareId<In, In>(L"VokCompareDsp") + L"Midi";
+    return {std::string(id.begin(), id.end()), {S::kTrueMidi, S::kFalseMidi}, {S::kMidiOut},
+            [id] { return vokt::midi::MakeHost(id.c_str(), {.blockSize = 16}); },
+            [](DspHost& h, vokt::midi::Random& r, int64_t t) {
+                auto operand = [&] { return Pick(r, 0, 1) ? vokt::CompareOperand<In>::lo() : vokt::CompareOperand<In>::hi(); };
+                switch (Pick(r, 0, 3)) {
+                    case 0: h.set(S::kA, operand(), t); break;
+                    case 1: h.set(S::kB, operand(), t); break;
+                    case 2: h.set(S::kOperator, Pick(r, -1, 6), t); break;
+                    default: h.set(S::kUseFalse, Pick(r, 0, 1) != 0, t); break;
+                }
+            }};
+}
+
+TEST(CompareMidi, NoNoteHangsOnceEveryKeyIsReleased) {
+    using S = SemCompareAudioMidiOut;
+    using vokt::midi::Pick;
+    vokt::midi::HangingSubject audio = {
+        "VokCompareAudioMidi", {S::kTrueMidi, S::kFalseMidi}, {S::kMidiOut},
+        [] { return vokt::midi::MakeHost(L"VokCompareAudioMidi", {.sampleRate = 800.0f, .blockSize = 16}); },
+        [](DspHost& h, vokt::midi::Random& r, int64_t t) {
+            switch (Pick(r, 0, 4)) {
+                case 0: h.setAudio(S::kA, float(Pick(r, -1, 1)), t); break;
+                case 1: {
+                    std::vector<float> samples(size_t(Pick(r, 1, 40)));
+                    for (float& v : samples) v = float(Pick(r, -1, 1));
+                    h.streamAudio(Pick(r, 0, 1) ? S::kA : S::kB, std::move(samples), t);
+                    break;
+                }
+                case 2: h.set(S::kOperator, Pick(r, -1, 6), t); break;
+                case 3: h.set(S::kRate, Pick(r, -1, 8), t); break;
+                default: h.set(S::kUseFalse, Pick(r, 0, 1) != 0, t); break;
+            }
+        }};
+    vokt::midi::ExpectNoHangingNotes({DspMidiSubject<float>(), DspMidiSubject<int>(), DspMidiSubject<bool>(),
+                                      DspMidiSubject<std::wstring>(), audio});
 }
 
 // --- audio routes by DSP values -----------------------------------------------------------------

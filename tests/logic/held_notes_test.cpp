@@ -1,5 +1,5 @@
 // The held-note tracker on its own: what counts as a note-on and a note-off, one entry per pair,
-// both orders of ending, messages too short or too long, and room for every pair.
+// both orders of ending, messages too short, malformed or too long, and room for every pair.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -38,16 +38,19 @@ TEST(HeldNotes, TracksNoteOnsAndOffsOnePerPair) {
     EXPECT_FALSE(notes.holds(2, 60));
 }
 
-TEST(HeldNotes, ShortMessagesReadMissingBytesAsZero) {
+// A note has three bytes or more with data bytes below 0x80: anything else changes nothing, so a
+// cut-short or malformed message never ends (or starts) a note that sounds.
+TEST(HeldNotes, CutShortAndMalformedNotesChangeNothing) {
     HeldNotes notes;
     track(notes, {0x90, 60, 100});
-    track(notes, {0x90, 0, 1});
-    track(notes, {0x90, 60});  // velocity missing: 0, a note-off of 60
-    EXPECT_EQ(listOf(notes), (std::vector<std::vector<int>>{{1, 0, 1}}));
-    track(notes, {0x90});  // note and velocity missing: a note-off of note 0
-    EXPECT_TRUE(notes.empty());
+    for (Message const& m : std::vector<Message>{{0x90, 60}, {0x90}, {0x80, 60}, {0x80, 0x80 + 60, 0},
+                                                 {0x90, 0x80 + 60, 0}, {0x90, 0x80 + 61, 100}, {0x90, 62, 0x80}}) {
+        track(notes, m);
+        EXPECT_EQ(listOf(notes), (std::vector<std::vector<int>>{{1, 60, 100}}));
+    }
     notes.track(nullptr, 3);
     track(notes, {});
+    track(notes, {0x80, 60, 0});
     EXPECT_TRUE(notes.empty());
 }
 
@@ -63,15 +66,6 @@ TEST(HeldNotes, LongAndSystemMessagesChangeNothing) {
     Message longNoteOn = {0x92, 61, 5, 0, 0, 0};  // longer than its kind: the first three bytes count
     track(notes, longNoteOn);
     EXPECT_EQ(listOf(notes), (std::vector<std::vector<int>>{{3, 61, 5}}));
-}
-
-TEST(HeldNotes, NoteBytesAboveTheRangeCountAsTheNoteANoteOffCarries) {
-    HeldNotes notes;
-    track(notes, {0x90, 0x80 + 60, 100});
-    track(notes, {0x90, 60, 100});
-    EXPECT_EQ(listOf(notes), (std::vector<std::vector<int>>{{1, 60, 100}}));
-    track(notes, {0x80, 0x80 + 60, 0});
-    EXPECT_TRUE(notes.empty());
 }
 
 TEST(HeldNotes, EndsInListOrderOrFromTheLast) {

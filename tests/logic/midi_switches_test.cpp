@@ -1,6 +1,7 @@
-// The MIDI switches: what passes, the note-offs and moved notes on every update of Choice, no
-// switched pins, both identifiers of each, and a randomized run replayed into an on/off model of
-// every output: once every input has released its notes, nothing sounds anywhere.
+// The MIDI switches: what passes, the note-offs and moved notes on every update of Choice, notes
+// cut short or with data bytes above 127 (passed, never counted), no switched pins, both
+// identifiers of each, and randomized runs into a receiver on every output: once every input has
+// released its notes, nothing sounds anywhere.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -10,6 +11,7 @@
 #include <set>
 #include <vector>
 
+#include "midi/hanging_notes_kit.h"
 #include "modules/logic/midi_audio_switches.h"
 #include "support/hosts.h"
 
@@ -175,6 +177,53 @@ TEST(MidiOutputSwitch, TwinsAgree) {
     });
 }
 
+// A message that is no note (cut short, a data byte above 127) passes unchanged but neither starts
+// nor ends a held note: a new choice ends or moves exactly the notes that sound.
+TEST(MidiSwitches, MessagesThatAreNoNotesPassButAreNeverCounted) {
+    struct Case {
+        char const* name;
+        std::vector<Bytes> before;  // then a Choice update to 1, then `after`
+        std::vector<Bytes> after;
+        std::vector<Bytes> first;   // output 0 (the input switch: its output)
+        std::vector<Bytes> second;  // output 1 (the output switch only)
+    };
+    Bytes const on = {0x90, 0x3C, 0x64}, off = {0x80, 0x3C, 0x00};
+    std::vector<Case> const outCases = {
+        {"a note byte above 127 is not moved", {{0x90, 0x80, 0x40}}, {}, {{0x90, 0x80, 0x40}}, {}},
+        {"a velocity byte above 127 is not moved", {{0x90, 0x3C, 0xC0}}, {}, {{0x90, 0x3C, 0xC0}}, {}},
+        {"a cut-short note-on does not end the note", {on, {0x90, 0x3C}}, {off}, {on, {0x90, 0x3C}, off}, {on, off}},
+        {"a cut-short note-off does not end the note", {on, {0x80, 0x3C}}, {off}, {on, {0x80, 0x3C}, off}, {on, off}},
+        {"a note-off with a note byte above 127 ends nothing", {on, {0x80, 0xBC, 0x00}}, {off},
+         {on, {0x80, 0xBC, 0x00}, off}, {on, off}},
+    };
+    for (Case const& c : outCases) {
+        SCOPED_TRACE(std::string("output switch: ") + c.name);
+        using S = SemSwitchOutMidi;
+        DspHost host = vokt::Dsp(L"VokSwitchOutMidi", {.blockSize = 32, .pinCount = S::kFirstOutput + 2});
+        declareOutputs(host, 2);
+        for (Bytes const& m : c.before) host.midi(S::kIn, m, 1);
+        host.set(S::kChoice, 1, 2);
+        for (Bytes const& m : c.after) host.midi(S::kIn, m, 3);
+        host.run(32);
+        EXPECT_EQ(sentOn(host, S::kFirstOutput), c.first);
+        EXPECT_EQ(sentOn(host, S::kFirstOutput + 1), c.second);
+    }
+    std::vector<Case> const inCases = {
+        {"a note byte above 127 is not ended", {{0x90, 0x80, 0x40}}, {}, {{0x90, 0x80, 0x40}}, {}},
+        {"a cut-short note-on does not end the note", {on, {0x90, 0x3C}}, {}, {on, {0x90, 0x3C}, off}, {}},
+        {"a lone status byte ends nothing", {on, {0x90}}, {}, {on, {0x90}, off}, {}},
+    };
+    for (Case const& c : inCases) {
+        SCOPED_TRACE(std::string("input switch: ") + c.name);
+        using S = SemSwitchInMidi;
+        DspHost host = vokt::Dsp(L"VokSwitchInMidi", {.blockSize = 32, .pinCount = S::kFirstInput + 2});
+        for (Bytes const& m : c.before) host.midi(S::kFirstInput, m, 1);
+        host.set(S::kChoice, 1, 2);
+        host.run(32);
+        EXPECT_EQ(sentOn(host, S::kOut), c.first);
+    }
+}
+
 TEST(MidiSwitches, WithoutSwitchedPinsEveryMessageIsDropped) {
     for (bool iteratorFails : {false, true}) {
         SCOPED_TRACE(iteratorFails);
@@ -193,29 +242,6 @@ TEST(MidiSwitches, WithoutSwitchedPinsEveryMessageIsDropped) {
 
 // --- randomized: nothing left sounding ---------------------------------------------------------
 
-// On/off state of every (pin, channel, note) a stream of messages leaves.
-struct SoundingModel {
-    std::map<int32_t, std::array<std::array<bool, 128>, 16>> on;
-
-    void apply(int32_t pin, Bytes const& m) {
-        if (m.empty()) return;
-        int kind = m[0] & 0xF0;
-        if (kind != 0x80 && kind != 0x90) return;
-        int note = m.size() > 1 ? m[1] & 0x7F : 0;
-        int velocity = m.size() > 2 ? m[2] : 0;
-        on[pin][size_t(m[0] & 0x0F)][size_t(note)] = kind == 0x90 && velocity != 0;
-    }
-    std::vector<std::string> sounding() const {
-        std::vector<std::string> found;
-        for (auto const& [pin, channels] : on)
-            for (size_t c = 0; c < 16; ++c)
-                for (size_t n = 0; n < 128; ++n)
-                    if (channels[c][n])
-                        found.push_back("pin " + std::to_string(pin) + " channel " + std::to_string(c + 1) + " note " + std::to_string(n));
-        return found;
-    }
-};
-
 // Random notes (few channels and notes, so that pairs repeat), velocity-0 offs, controllers and
 // Choice updates; then every input releases what it holds.
 template <class Switch>
@@ -227,7 +253,7 @@ void randomRun(std::wstring const& id, int32_t inputs, int32_t outputs, uint32_t
     auto firstInput = [&] { return inputs > 1 ? 2 : 1; };
     std::mt19937 random(seed);
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
-    SoundingModel sources;  // what each input holds, by its pin
+    std::map<int32_t, vokt::midi::Receiver> sources;  // what each input holds, by its pin
 
     struct Event {
         int64_t at;
@@ -258,7 +284,7 @@ void randomRun(std::wstring const& id, int32_t inputs, int32_t outputs, uint32_t
                 host.set(Switch::kChoice, int32_t(e.message[0]) - 2, e.at);  // -2 .. 5
             } else {
                 host.midi(e.pin, e.message, e.at);
-                sources.apply(e.pin, e.message);
+                sources[e.pin].take(e.message);
             }
         }
         host.run(16);
@@ -270,16 +296,15 @@ void randomRun(std::wstring const& id, int32_t inputs, int32_t outputs, uint32_t
         ASSERT_LE(held.count(), vok::HeldNotes::kCapacity);
     }
     // Every input releases what it holds.
-    for (auto const& [pin, channels] : sources.on)
-        for (size_t c = 0; c < 16; ++c)
-            for (size_t n = 0; n < 128; ++n)
-                if (channels[c][n]) host.midi(pin, {static_cast<unsigned char>(0x80 | c), static_cast<unsigned char>(n), 0}, t);
+    for (auto const& [pin, held] : sources)
+        for (int c = 1; c <= 16; ++c)
+            for (int n = 0; n < 128; ++n)
+                if (held.on(c, n)) host.midi(pin, vokt::midi::Off(c, n), t);
     host.run(32);
 
-    SoundingModel heard;
-    for (int32_t pin = 0; pin < pinCount; ++pin)
-        for (auto const& send : host.sends(pin)) heard.apply(pin, send.bytes);
-    EXPECT_EQ(heard.sounding(), std::vector<std::string>{});
+    std::vector<int32_t> pins;
+    for (int32_t pin = 0; pin < pinCount; ++pin) pins.push_back(pin);
+    EXPECT_EQ(vokt::midi::SoundingOn(host, pins), "");
 }
 
 TEST(MidiSwitches, RandomRunsLeaveNothingSounding) {
@@ -287,6 +312,34 @@ TEST(MidiSwitches, RandomRunsLeaveNothingSounding) {
         randomRun<SemSwitchInMidi>(L"VokSwitchInMidi", 3, 1, seed);
         randomRun<SemSwitchOutMidi>(L"VokSwitchOutMidi", 1, 4, seed);
     }
+}
+
+// The property every module with MIDI in and out keeps (hanging_notes_kit.h): repeated note-ons,
+// one note-off per key, stray note-offs, malformed notes and Choice updates, on every input.
+TEST(MidiSwitches, NoNoteHangsOnceEveryKeyIsReleased) {
+    using vokt::midi::HostPtr;
+    using vokt::midi::Random;
+    constexpr int32_t kSwitched = 3;
+    auto choice = [](int32_t pin) {
+        return [pin](DspHost& h, Random& r, int64_t t) { h.set(pin, vokt::midi::Pick(r, -2, kSwitched + 1), t); };
+    };
+    std::vector<int32_t> inputs, outputs;
+    for (int32_t k = 0; k < kSwitched; ++k) {
+        inputs.push_back(SemSwitchInMidi::kFirstInput + k);
+        outputs.push_back(SemSwitchOutMidi::kFirstOutput + k);
+    }
+    vokt::midi::ExpectNoHangingNotes({
+        {"input switch", inputs, {SemSwitchInMidi::kOut},
+         [] { return vokt::midi::MakeHost(L"VokSwitchInMidi", {.blockSize = 16, .pinCount = SemSwitchInMidi::kFirstInput + kSwitched}); },
+         choice(SemSwitchInMidi::kChoice)},
+        {"output switch", {SemSwitchOutMidi::kIn}, outputs,
+         [outputs] {
+             HostPtr h = vokt::midi::MakeHost(L"VokSwitchOutMidi", {.blockSize = 16, .pinCount = SemSwitchOutMidi::kFirstOutput + kSwitched});
+             for (int32_t pin : outputs) h->declarePin(pin, gmpi::MP_MIDI);
+             return h;
+         },
+         choice(SemSwitchOutMidi::kChoice)},
+    });
 }
 
 }  // namespace

@@ -1,43 +1,26 @@
-// No hanging notes: every MIDI module gets seeded random streams over several channels and all
-// notes, balanced per (channel, note), with repeated note-ons and velocity-0 note-offs, and random
-// setting changes between (and at the same sample as) the messages. A receiver model counts
-// note-ons minus note-offs per output and (channel, note); once every note is released, hold is
-// off, the screen keys are up and the clock is low, nothing may still sound.
+// No hanging notes in the MIDI modules: the seeded streams of hanging_notes_kit.h (repeated
+// note-ons, one note-off per key, stray note-offs, malformed and cut-short notes, disabled
+// periods) with random setting changes, over every MIDI module: after every round, with every key
+// released, hold off, the screen keys up and the clock low, nothing may still sound.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <climits>
-#include <cmath>
-#include <functional>
 #include <limits>
-#include <memory>
-#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "midi_kit.h"
+#include "hanging_notes_kit.h"
 #include "modules/midi/midi_arpeggiator.h"
 #include "modules/midi/midi_chords.h"
 #include "modules/midi/midi_filter.h"
 #include "modules/midi/midi_keyboard.h"
 #include "modules/midi/midi_tuner.h"
-#include "platform/gmpi/factory.h"
-#include "support/hosts.h"
 
 namespace {
 
 using namespace vokt::midi;
 using vok::host::DspHost;
-using Random = std::mt19937;
-using HostPtr = std::unique_ptr<DspHost>;
-
-HostPtr Make(wchar_t const* id, vok::host::DspHostOptions options = {}) {
-    return std::make_unique<DspHost>(MP_GetFactory, id, options);
-}
-
-int Pick(Random& r, int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(r); }
-bool Chance(Random& r, int percent) { return Pick(r, 0, 99) < percent; }
 
 // A channel pin value: mostly -1 .. 15, now and then one no list offers.
 int ChannelPin(Random& r) {
@@ -45,92 +28,13 @@ int ChannelPin(Random& r) {
     return Chance(r, 90) ? Pick(r, -1, 15) : kOdd[Pick(r, 0, 4)];
 }
 
-// The balanced stream: note-ons of a few channels (a third repeat a pair already down), note-offs
-// of pairs that are down (half of them velocity-0 note-ons), and other messages.
-class Stream {
-public:
-    explicit Stream(Random& r, bool sustain = false) : r_(r), sustain_(sustain) {}
-
-    Bytes next() {
-        int const roll = Pick(r_, 0, 99);
-        if (down_.empty() || roll < 45) {
-            std::pair<int, int> pair{kChannels[Pick(r_, 0, 3)], Pick(r_, 0, 127)};
-            if (!down_.empty() && Chance(r_, 33)) pair = down_[size_t(Pick(r_, 0, int(down_.size()) - 1))];
-            down_.push_back(pair);
-            return On(pair.first, pair.second, Pick(r_, 1, 127));
-        }
-        if (roll < 90) return release(size_t(Pick(r_, 0, int(down_.size()) - 1)));
-        int const channel = kChannels[Pick(r_, 0, 3)];
-        switch (Pick(r_, 0, sustain_ ? 4 : 3)) {
-            case 0: return Cc(channel, Pick(r_, 0, 119), Pick(r_, 0, 127));
-            case 1: return {uint8_t(0xE0 | (channel - 1)), uint8_t(Pick(r_, 0, 127)), uint8_t(Pick(r_, 0, 127))};
-            case 2: return {0xF8};
-            case 3: return Cc(channel, 123, 0);
-            default: return Cc(channel, 64, Chance(r_, 50) ? 127 : 0);
-        }
-    }
-    bool anyDown() const { return !down_.empty(); }
-    // Releases a random pair that is down.
-    Bytes releaseOne() { return release(size_t(Pick(r_, 0, int(down_.size()) - 1))); }
-
-private:
-    static constexpr int kChannels[] = {1, 2, 3, 10};
-
-    Bytes release(size_t i) {
-        auto const [channel, note] = down_[i];
-        down_.erase(down_.begin() + std::ptrdiff_t(i));
-        if (Chance(r_, 50)) return OffVelocity0(channel, note);
-        return {uint8_t(0x80 | (channel - 1)), uint8_t(note), uint8_t(Pick(r_, 0, 127))};
-    }
-
-    Random& r_;
-    bool sustain_;
-    std::vector<std::pair<int, int>> down_;
-};
-
-// One module under test: how to make its host, change its settings at a time, and leave it at
-// the end; its MIDI input and the outputs the receiver listens to.
-struct Subject {
-    char const* name;
-    int32_t midiIn;
-    std::vector<int32_t> outputs;
-    std::function<HostPtr()> make;
-    std::function<void(DspHost&, Random&, int64_t)> change;
-    std::function<void(DspHost&, int64_t)> finish;
-    bool sustain = false;
-};
-
-// Schedules a seeded stream with setting changes, closes every note, finishes, runs, and answers
-// what still sounds ("" when nothing).
-std::string Sounding(Subject const& s, uint32_t seed, int messages = 400) {
-    Random r(seed);
-    HostPtr const made = s.make();
-    DspHost& host = *made;
-    Stream stream(r, s.sustain);
-    int64_t t = 1;
-    for (int i = 0; i < messages; ++i) {
-        t += Pick(r, 0, 2);  // 0: several events at one sample
-        if (Chance(r, 20)) s.change(host, r, t);
-        host.midi(s.midiIn, stream.next(), t);
-    }
-    while (stream.anyDown()) {
-        t += Pick(r, 0, 2);
-        if (Chance(r, 20)) s.change(host, r, t);
-        host.midi(s.midiIn, stream.releaseOne(), t);
-    }
-    t += 1;
-    s.finish(host, t);
-    host.run(t + 64);
-    return SoundingOn(host, s.outputs);
-}
-
-std::vector<Subject> Subjects() {
-    std::vector<Subject> subjects;
+std::vector<HangingSubject> Subjects() {
+    std::vector<HangingSubject> subjects;
     {
         using enum SemMidiChords::Pin;
-        subjects.push_back({"chords", kMidiIn, {kMidiOut},
+        subjects.push_back({"chords", {kMidiIn}, {kMidiOut},
                             [] {
-                                HostPtr h = Make(L"VokMidiChords");
+                                HostPtr h = MakeHost(L"VokMidiChords");
                                 h->set(kEnable, true, 0);
                                 h->set(kChannel, -1, 0);
                                 return h;
@@ -147,9 +51,9 @@ std::vector<Subject> Subjects() {
     }
     {
         using enum SemMidiFilter::Pin;
-        subjects.push_back({"filter", kMidiIn, {kMidiOut},
+        subjects.push_back({"filter", {kMidiIn}, {kMidiOut},
                             [] {
-                                HostPtr h = Make(L"VokMidiFilter");
+                                HostPtr h = MakeHost(L"VokMidiFilter");
                                 h->set(kChannelHigh, 15, 0);
                                 h->set(kNoteHigh, 127, 0);
                                 return h;
@@ -168,15 +72,15 @@ std::vector<Subject> Subjects() {
     }
     {
         using enum SemMidiTransposer::Pin;
-        subjects.push_back({"transposer", kMidiIn, {kMidiOut}, [] { return Make(L"VokMidiTransposer"); },
+        subjects.push_back({"transposer", {kMidiIn}, {kMidiOut}, [] { return MakeHost(L"VokMidiTransposer"); },
                             [](DspHost& h, Random& r, int64_t t) { h.set(kTranspose, Pick(r, -130, 130), t); },
                             [](DspHost&, int64_t) {}});
     }
     {
         using enum SemMidiTuner::Pin;
-        subjects.push_back({"tuner", kMidiIn, {kMidiOut},
+        subjects.push_back({"tuner", {kMidiIn}, {kMidiOut},
                             [] {
-                                HostPtr h = Make(L"VokMidiTuner");
+                                HostPtr h = MakeHost(L"VokMidiTuner");
                                 h->set(kOctave, 4, 0);
                                 h->set(kSemitone, 12, 0);
                                 return h;
@@ -194,9 +98,9 @@ std::vector<Subject> Subjects() {
         using enum SemMidiKeySplitter::Pin;
         std::vector<int32_t> pins;
         for (int k = 0; k < outputs; ++k) pins.push_back(SemMidiKeySplitter::kFirstOutput + k);
-        subjects.push_back({outputs == 12 ? "splitter, 12 outputs" : "splitter, 130 outputs", kMidiIn, pins,
+        subjects.push_back({outputs == 12 ? "splitter, 12 outputs" : "splitter, 130 outputs", {kMidiIn}, pins,
                             [pins] {
-                                HostPtr h = Make(L"VokMidiKeySplitter",
+                                HostPtr h = MakeHost(L"VokMidiKeySplitter",
                                                  {.pinCount = SemMidiKeySplitter::kFirstOutput + int32_t(pins.size())});
                                 for (int32_t p : pins) h->declarePin(p, gmpi::MP_MIDI);
                                 h->set(kStartNote, 60, 0);
@@ -208,9 +112,9 @@ std::vector<Subject> Subjects() {
     {
         using enum SemMidiArpeggiator::Pin;
         // The clock: a square of random half-periods (exactly 0.3 now and then), ending low.
-        subjects.push_back({"arpeggiator", kMidiIn, {kMidiOut},
+        subjects.push_back({"arpeggiator", {kMidiIn}, {kMidiOut},
                             [] {
-                                HostPtr h = Make(L"VokMidiArpeggiator", {.blockSize = 32});
+                                HostPtr h = MakeHost(L"VokMidiArpeggiator", {.blockSize = 32});
                                 h->set(kOn, true, 0);
                                 h->set(kChannel, -1, 0);
                                 return h;
@@ -243,9 +147,9 @@ std::vector<Subject> Subjects() {
     for (wchar_t const* id : {L"VokMidiKeyboard", L"VokMidiKeyController"}) {
         using enum SemMidiKeyboardXP::Pin;
         // Screen blobs between the messages: a few keys, often those MIDI holds; all up at the end.
-        subjects.push_back({std::wstring_view(id) == L"VokMidiKeyboard" ? "keyboard" : "key controller's DSP part", kMidiIn, {kMidiOut},
+        subjects.push_back({std::wstring_view(id) == L"VokMidiKeyboard" ? "keyboard" : "key controller's DSP part", {kMidiIn}, {kMidiOut},
                             [id] {
-                                HostPtr h = Make(id);
+                                HostPtr h = MakeHost(id);
                                 h->set(kChannel, -1, 0);
                                 h->set(kVelocity, 8.0f, 0);
                                 return h;
@@ -273,21 +177,6 @@ std::vector<Subject> Subjects() {
     return subjects;
 }
 
-// Seeds that once failed stay here as fixed cases, whatever the sweep below covers.
-constexpr uint32_t kFixedSeeds[] = {7, 23, 1031};
-constexpr uint32_t kSeeds = 60;
-
-TEST(MidiNoHangingNotes, SeededStreamsWithSettingChanges) {
-    for (Subject const& s : Subjects()) {
-        SCOPED_TRACE(s.name);
-        std::vector<uint32_t> seeds(std::begin(kFixedSeeds), std::end(kFixedSeeds));
-        for (uint32_t seed = 1; seed <= kSeeds; ++seed) seeds.push_back(1000 + seed);
-        for (uint32_t seed : seeds) {
-            std::string const left = Sounding(s, seed);
-            EXPECT_EQ(left, "") << s.name << ", seed " << seed;
-            if (!left.empty()) break;
-        }
-    }
-}
+TEST(MidiNoHangingNotes, SeededStreamsWithSettingChanges) { ExpectNoHangingNotes(Subjects(), {7, 23, 1031}, 60); }
 
 }  // namespace

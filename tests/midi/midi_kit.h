@@ -1,5 +1,5 @@
-// What the MIDI module tests share: message builders, a receiver model that counts sounding notes
-// per output pin and (channel, note), and reading a host's MIDI output as plain byte vectors.
+// What the MIDI module tests share: message builders, a receiver model that tells the sounding
+// notes per output pin and (channel, note), and reading a host's MIDI output as plain byte vectors.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -47,37 +47,31 @@ inline std::string Hex(std::vector<Bytes> const& messages) {
     return s;
 }
 
-// A synthesiser's view of a MIDI output: note-ons minus note-offs per (channel, note), a
-// note-on of velocity 0 counting as a note-off, never below 0. Only whole three-byte note
-// messages count.
+// A synthesiser's view of a MIDI output, per (channel, note): a note-on starts or retriggers the
+// note, a note-off (or a note-on of velocity 0) ends it, however often it was started. Only notes
+// count: three bytes or more with data bytes below 0x80.
 class Receiver {
 public:
     void take(Bytes const& m) {
         if (m.size() < 3 || m[1] >= 0x80 || m[2] >= 0x80) return;
         int const kind = m[0] & 0xF0;
         if (kind != 0x80 && kind != 0x90) return;
-        int& n = counts_[size_t((m[0] & 0x0F) * 128 + m[1])];
-        if (kind == 0x90 && m[2] > 0) {
-            ++n;
-        } else if (n > 0) {
-            --n;
-        }
+        on_[size_t((m[0] & 0x0F) * 128 + m[1])] = kind == 0x90 && m[2] > 0;
     }
     void takeAll(std::vector<Bytes> const& messages) {
         for (Bytes const& m : messages) take(m);
     }
-    // "channel/note x count" of every pair still sounding; empty when all are silent.
+    // "channel/note" of every note still sounding; empty when all are silent.
     std::string sounding() const {
         std::string s;
-        for (size_t i = 0; i < counts_.size(); ++i)
-            if (counts_[i] != 0)
-                s += std::to_string(i / 128 + 1) + "/" + std::to_string(i % 128) + "x" + std::to_string(counts_[i]) + " ";
+        for (size_t i = 0; i < on_.size(); ++i)
+            if (on_[i]) s += std::to_string(i / 128 + 1) + "/" + std::to_string(i % 128) + " ";
         return s;
     }
-    int count(int channel, int note) const { return counts_[size_t((channel - 1) * 128 + note)]; }
+    bool on(int channel, int note) const { return on_[size_t((channel - 1) * 128 + note)]; }
 
 private:
-    std::array<int, 16 * 128> counts_{};
+    std::array<bool, 16 * 128> on_{};
 };
 
 // What sounds on each listed output pin of a host at the end of its recording.

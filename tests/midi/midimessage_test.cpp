@@ -143,6 +143,35 @@ TEST(MidiMessage, KindsAndChannelOfATableOfMessages) {
     }
 }
 
+// The note the modules track: three bytes or more with data bytes below 0x80; the message
+// queries above still call a cut-short 0x9n a note-off, the modules never do.
+TEST(MidiMessage, ANoteToTrackIsWholeWithDataBytesBelow128) {
+    struct Case { Bytes bytes; char const* note; };
+    Case const cases[] = {
+        {{0x93, 0x3C, 0x40}, "on 4/60 v64"},
+        {{0x93, 0x3C, 0x00}, "off 4/60 v0"},
+        {{0x8F, 0x7F, 0x7F}, "off 16/127 v127"},
+        {{0x90, 0x3C, 0x40, 0x99}, "on 1/60 v64"},  // a byte more: still the note
+        {{0x90, 0x3C}, ""},
+        {{0x90}, ""},
+        {{}, ""},
+        {{0x90, 0xBC, 0x40}, ""},
+        {{0x80, 0x3C, 0x80}, ""},
+        {{0xA0, 0x3C, 0x40}, ""},
+        {{0x3C, 0x40, 0x00}, ""},
+    };
+    for (Case const& c : cases) {
+        std::vector<uint8_t> const in = Input(c.bytes);
+        vok::MidiNote const n = vok::ReadMidiNote(in.data(), int(in.size()));
+        std::string got;
+        if (n.isNote)
+            got = std::string(n.on ? "on " : "off ") + std::to_string(n.channel) + "/" + std::to_string(n.note) + " v" +
+                  std::to_string(n.velocity);
+        EXPECT_EQ(got, c.note) << c.bytes.size() << " bytes";
+    }
+    EXPECT_FALSE(vok::ReadMidiNote(nullptr, 3).isNote);
+}
+
 TEST(MidiMessage, ValueQueries) {
     struct Case { char const* name; Bytes bytes; std::function<double(MidiMessage const&)> query; double expected; };
     Case const cases[] = {

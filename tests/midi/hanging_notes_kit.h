@@ -1,0 +1,192 @@
+// No hanging notes, for every module with MIDI in and out: a seeded stream of keys (input pin,
+// channel, note) in rounds, with repeated note-ons, one note-off per key, note-offs of keys that
+// are not down, malformed and cut-short notes, other messages and random setting changes between
+// (and at the same sample as) the messages. Each round ends by releasing every key still down
+// (one note-off each) and bringing what else can hold a note to rest (hold, screen keys, clock);
+// then no output may sound, by the receiver of midi_kit.h (a note-off ends its note however often
+// it was started). A module passes the property when every round of every seed ends silent.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "midi/midi_kit.h"
+#include "platform/gmpi/factory.h"
+#include "platform/host/dsp_host.h"
+
+namespace vokt::midi {
+
+using Random = std::mt19937;
+using HostPtr = std::unique_ptr<vok::host::DspHost>;
+
+inline HostPtr MakeHost(wchar_t const* id, vok::host::DspHostOptions options = {}) {
+    return std::make_unique<vok::host::DspHost>(MP_GetFactory, id, options);
+}
+
+inline int Pick(Random& r, int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(r); }
+inline bool Chance(Random& r, int percent) { return Pick(r, 0, 99) < percent; }
+
+// One module under the property: how to make its host, change one of its settings at a time, and
+// bring it to rest; its MIDI inputs (a key is an input, a channel and a note) and the outputs the
+// receiver listens to.
+struct HangingSubject {
+    std::string name;
+    std::vector<int32_t> inputs;
+    std::vector<int32_t> outputs;
+    std::function<HostPtr()> make;
+    std::function<void(vok::host::DspHost&, Random&, int64_t)> change;
+    std::function<void(vok::host::DspHost&, int64_t)> rest = [](vok::host::DspHost&, int64_t) {};
+    bool sustain = false;  // the stream also presses and releases controller 64
+    // Checked at the end of every round (the module's own bookkeeping, for one).
+    std::function<void(vok::host::DspHost&)> check = [](vok::host::DspHost&) {};
+};
+
+// The stream of one seed. Channels 1, 2, 3 and 10; notes mostly near middle C, so that keys, chord
+// notes and clamped notes meet.
+class KeyStream {
+public:
+    KeyStream(Random& r, std::vector<int32_t> inputs, bool sustain)
+        : r_(r), inputs_(std::move(inputs)), sustain_(sustain) {}
+
+    // The next message, and the input it goes to.
+    std::pair<int32_t, Bytes> next() {
+        int const roll = Pick(r_, 0, 99);
+        if (down_.empty() || roll < 40) return press();
+        if (roll < 70) return release(size_t(Pick(r_, 0, int(down_.size()) - 1)));
+        if (roll < 75) return strayOff();
+        if (roll < 87) return malformed();
+        return other();
+    }
+    bool anyDown() const { return !down_.empty(); }
+    // One note-off for a random key that is down.
+    std::pair<int32_t, Bytes> releaseOne() { return release(size_t(Pick(r_, 0, int(down_.size()) - 1))); }
+
+private:
+    struct Key {
+        int32_t pin;
+        int channel;
+        int note;
+        bool operator==(Key const&) const = default;
+    };
+    static constexpr int kChannels[] = {1, 2, 3, 10};
+
+    Key anyKey() {
+        int const note = Chance(r_, 60) ? Pick(r_, 55, 70) : Pick(r_, 0, 127);
+        return {inputs_[size_t(Pick(r_, 0, int(inputs_.size()) - 1))], kChannels[Pick(r_, 0, 3)], note};
+    }
+    Key someKey() { return down_.empty() || Chance(r_, 50) ? anyKey() : down_[size_t(Pick(r_, 0, int(down_.size()) - 1))]; }
+    bool isDown(Key const& k) const { return std::find(down_.begin(), down_.end(), k) != down_.end(); }
+
+    // A key goes down; a third of the time one that is down already (a repeated note-on). Now and
+    // then the note-on carries a byte more: three bytes or more make a note.
+    std::pair<int32_t, Bytes> press() {
+        Key const k = !down_.empty() && Chance(r_, 33) ? down_[size_t(Pick(r_, 0, int(down_.size()) - 1))] : anyKey();
+        if (!isDown(k)) down_.push_back(k);
+        Bytes m = On(k.channel, k.note, Pick(r_, 1, 127));
+        if (Chance(r_, 5)) m.push_back(uint8_t(Pick(r_, 0, 127)));
+        return {k.pin, m};
+    }
+    // The key's one note-off: 0x8n with a release velocity, or 0x9n with velocity 0.
+    std::pair<int32_t, Bytes> release(size_t i) {
+        Key const k = down_[i];
+        down_.erase(down_.begin() + std::ptrdiff_t(i));
+        return {k.pin, off(k)};
+    }
+    Bytes off(Key const& k) {
+        if (Chance(r_, 50)) return OffVelocity0(k.channel, k.note);
+        return {uint8_t(0x80 | (k.channel - 1)), uint8_t(k.note), uint8_t(Pick(r_, 0, 127))};
+    }
+    // A note-off of a key that is not down.
+    std::pair<int32_t, Bytes> strayOff() {
+        Key k = anyKey();
+        for (int tries = 0; isDown(k) && tries < 8; ++tries) k = anyKey();
+        if (isDown(k)) return other();
+        return {k.pin, off(k)};
+    }
+    // No note: cut short, or a data byte above 127; often of a key that is down. The keys stay as
+    // they are.
+    std::pair<int32_t, Bytes> malformed() {
+        Key const k = someKey();
+        auto const on = uint8_t(0x90 | (k.channel - 1));
+        auto const offStatus = uint8_t(0x80 | (k.channel - 1));
+        auto const note = uint8_t(k.note);
+        switch (Pick(r_, 0, 6)) {
+            case 0: return {k.pin, {on, note}};
+            case 1: return {k.pin, {on}};
+            case 2: return {k.pin, {offStatus, note}};
+            case 3: return {k.pin, {on, uint8_t(0x80 | note), uint8_t(Pick(r_, 1, 127))}};
+            case 4: return {k.pin, {on, note, uint8_t(Pick(r_, 0x80, 0xFF))}};
+            case 5: return {k.pin, {offStatus, uint8_t(0x80 | note), 0}};
+            default: return {k.pin, {on, uint8_t(0x80 | note), 0}};
+        }
+    }
+    std::pair<int32_t, Bytes> other() {
+        int32_t const pin = inputs_[size_t(Pick(r_, 0, int(inputs_.size()) - 1))];
+        int const channel = kChannels[Pick(r_, 0, 3)];
+        switch (Pick(r_, 0, sustain_ ? 6 : 5)) {
+            case 0: return {pin, Cc(channel, Pick(r_, 0, 119), Pick(r_, 0, 127))};
+            case 1: return {pin, {uint8_t(0xE0 | (channel - 1)), uint8_t(Pick(r_, 0, 127)), uint8_t(Pick(r_, 0, 127))}};
+            case 2: return {pin, {0xF8}};
+            case 3: return {pin, Cc(channel, 123, 0)};
+            case 4: return {pin, {uint8_t(0xC0 | (channel - 1)), uint8_t(Pick(r_, 0, 127))}};
+            case 5: return {pin, {0xF0, 0x7E, uint8_t(Pick(r_, 0, 127)), 0x06, 0x01, 0xF7}};
+            default: return {pin, Cc(channel, 64, Chance(r_, 50) ? 127 : 0)};
+        }
+    }
+
+    Random& r_;
+    std::vector<int32_t> inputs_;
+    bool sustain_;
+    std::vector<Key> down_;
+};
+
+// Runs the seed's rounds; answers what sounds at the end of the first round that leaves anything
+// sounding ("" when none does).
+inline std::string LeftSounding(HangingSubject const& s, uint32_t seed, int rounds = 8, int messagesPerRound = 50) {
+    Random r(seed);
+    HostPtr const made = s.make();
+    vok::host::DspHost& host = *made;
+    KeyStream stream(r, s.inputs, s.sustain);
+    int64_t t = 1;
+    auto step = [&](std::pair<int32_t, Bytes> const& message) {
+        t += Pick(r, 0, 2);  // 0: several events at one sample
+        if (Chance(r, 20)) s.change(host, r, t);
+        host.midi(message.first, message.second, t);
+    };
+    for (int round = 0; round < rounds; ++round) {
+        for (int i = 0; i < messagesPerRound; ++i) step(stream.next());
+        while (stream.anyDown()) step(stream.releaseOne());
+        t += 1;
+        s.rest(host, t);
+        t += 64;
+        host.run(t - host.now());
+        s.check(host);
+        std::string const left = SoundingOn(host, s.outputs);
+        if (!left.empty()) return "round " + std::to_string(round) + ": " + left;
+    }
+    return "";
+}
+
+// Seeds that once failed stay as fixed cases, whatever the sweep covers.
+inline void ExpectNoHangingNotes(std::vector<HangingSubject> const& subjects, std::vector<uint32_t> seeds = {},
+                                 uint32_t sweep = 40) {
+    for (uint32_t seed = 1; seed <= sweep; ++seed) seeds.push_back(1000 + seed);
+    for (HangingSubject const& s : subjects) {
+        SCOPED_TRACE(s.name);
+        for (uint32_t seed : seeds) {
+            std::string const left = LeftSounding(s, seed);
+            EXPECT_EQ(left, "") << s.name << ", seed " << seed;
+            if (!left.empty()) break;
+        }
+    }
+}
+
+}  // namespace vokt::midi
