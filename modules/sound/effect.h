@@ -24,8 +24,8 @@
 // streams, the module sleeps when no path output of the span has a magnitude above the settle
 // threshold (5e-6 unless the module sets another) and the module's memoryQuiet (rings and delay
 // lines that still hold sound) agrees; the module's onSleep runs and the outputs then stop
-// streaming at the span's last sample. Magnitudes, not signed values, are compared: a negative tail or a constant negative
-// output is sound.
+// streaming at the span's last sample. Magnitudes, not signed values, are compared: a negative
+// tail or a constant negative output is sound.
 //
 // Denormals: the process entry runs with flush-to-zero and denormals-are-zero; an effect's
 // recursive states (filter states, feedback values) are still set to 0 below kEffectTiny at the
