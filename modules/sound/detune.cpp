@@ -1,7 +1,9 @@
 #include "modules/sound/detune.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 #include "foundation/curves.h"
 
@@ -48,6 +50,15 @@ bool AllFinite(float const* samples, int32_t count) {
     for (int32_t i = 0; i < count; ++i)
         if (!std::isfinite(samples[i])) return false;
     return true;
+}
+
+bool RingQuietBelow(EffectBuffer const& ring, int32_t reach, float threshold) {
+    return !AnyAbove(ring.Data(), std::clamp(reach, 0, ring.Size()), threshold);
+}
+
+void ClearRingFrom(EffectBuffer& ring, int32_t reach) {
+    int32_t const from = std::clamp(reach, 0, ring.Size());
+    if (from < ring.Size()) std::memset(ring.Data() + from, 0, size_t(ring.Size() - from) * sizeof(float));
 }
 
 }  // namespace vok
@@ -147,7 +158,14 @@ void SemDetune::render(int32_t first, int32_t count) {
 template void SemDetune::render<true>(int32_t, int32_t);
 template void SemDetune::render<false>(int32_t, int32_t);
 
-bool SemDetune::memoryQuiet(float threshold) const { return !vok::AnyAbove(ring_.Data(), ring_.Size(), threshold); }
+int32_t SemDetune::reach() const { return std::max(vok::HeadReach(left_, size_), vok::HeadReach(right_, size_)); }
+
+// Only what the heads can still read decides: sound left beyond a window that shrank would
+// otherwise keep the module awake for good.
+bool SemDetune::memoryQuiet(float threshold) const { return vok::RingQuietBelow(ring_, reach(), threshold); }
+
+// What the check skipped must not come back through a larger window once the module wakes.
+void SemDetune::onSleep() { vok::ClearRingFrom(ring_, reach()); }
 
 void SemDetune::onCheck() {
     // A non-finite input leaves its mark in the ring, also beyond a smaller window where the write

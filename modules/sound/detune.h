@@ -12,6 +12,7 @@
 // The two-tap head and its helpers serve the unison too (unison.h).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "foundation/numeric.h"
@@ -72,6 +73,16 @@ inline float TwoTapHead(float const* ring, float const* window, float p, uint32_
 // Whether every entry is finite.
 bool AllFinite(float const* samples, int32_t count);
 
+// The ring entries below this are all that a head at p can still read while the window stays n
+// long: the first n, and, for a head that a larger window left beyond n, every entry from its
+// position down (it reads them on its way to 0). What lies above can come back only through a
+// larger window.
+inline int32_t HeadReach(float p, int32_t n) { return std::max(n, TruncateTo<int32_t>(p, 0, kPitchRing - 1) + 1); }
+// Whether no entry below reach has a magnitude above the threshold (a NaN counts as sound).
+bool RingQuietBelow(EffectBuffer const& ring, int32_t reach, float threshold);
+// Zeroes the entries from reach on.
+void ClearRingFrom(EffectBuffer& ring, int32_t reach);
+
 }  // namespace vok
 
 class SemDetune : public vok::Effect<SemDetune> {
@@ -89,8 +100,10 @@ private:
     void onControls();
     template <bool kFull>
     void render(int32_t first, int32_t count);
+    int32_t reach() const;  // HeadReach of both heads
     bool memoryQuiet(float threshold) const;
     void onCheck();
+    void onSleep();
 
     AudioInPin Left;
     AudioInPin Right;

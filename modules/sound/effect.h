@@ -23,9 +23,9 @@
 // whether the check runs. The check, for spans of at least one sample: unless a signal input
 // streams, the module sleeps when no path output of the span has a magnitude above the settle
 // threshold (5e-6 unless the module sets another) and the module's memoryQuiet (rings and delay
-// lines that still hold sound) agrees; the outputs then stop streaming at the span's last
-// sample. Magnitudes, not signed values, are compared: a negative tail or a constant negative
-// output is sound.
+// lines that still hold sound) agrees; the module's onSleep runs and the outputs then stop
+// streaming at the span's last sample. Magnitudes, not signed values, are compared: a negative
+// tail or a constant negative output is sound.
 //
 // Denormals: the process entry runs with flush-to-zero and denormals-are-zero; an effect's
 // recursive states (filter states, feedback values) are still set to 0 below kEffectTiny at the
@@ -45,6 +45,7 @@
 //       template <bool kFull> void render(int32_t first, int32_t count);
 //       bool memoryQuiet(float threshold) const;       // optional: true when nothing is held
 //       void onCheck();                                // optional: repairs at every sleep check
+//       void onSleep();                                // optional: as the module goes to sleep
 //   };
 //
 // Threads: the host's audio thread, one call at a time.
@@ -211,6 +212,9 @@ protected:
     void onOpen() {}
     void onCheck() {}  // at every sleep check, before anything else is looked at
     bool memoryQuiet(float /*threshold*/) const { return true; }
+    // Once the check has found the module quiet, just before it sleeps: memory that the check
+    // did not look at because it cannot reach the outputs may be let go here.
+    void onSleep() {}
 
 private:
     Module& module() { return static_cast<Module&>(*this); }
@@ -259,6 +263,7 @@ private:
         for (int32_t p = 0; p < paths_; ++p)
             if (AnyAbove(pathOut_[size_t(p)]->getBuffer() + first, count, settled_)) return;
         if (!module().memoryQuiet(settled_)) return;
+        module().onSleep();
         static_ = true;
         setSubProcess(&Effect::subProcessStatic);
         for (int32_t p = 0; p < paths_; ++p) pathOut_[size_t(p)]->setStreaming(false, first + count - 1);

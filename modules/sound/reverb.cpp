@@ -131,6 +131,19 @@ void SemReverb::mute() {
         for (vok::ReverbLine& a : channel) a.buffer.Clear();
 }
 
+bool SemReverb::memoryQuiet(float threshold) const {
+    auto quiet = [threshold](vok::EffectBuffer const& b) { return !vok::AnyAbove(b.Data(), b.Size(), threshold); };
+    for (Combs const& channel : combs_)
+        for (vok::ReverbComb const& c : channel)
+            if (!quiet(c.buffer) || !(std::fabs(c.state) <= threshold)) return false;
+    for (Allpasses const& channel : allpasses_)
+        for (vok::ReverbLine const& a : channel)
+            if (!quiet(a.buffer)) return false;
+    for (vok::ReverbLine const& d : preDelay_)
+        if (!quiet(d.buffer)) return false;
+    return true;
+}
+
 void SemReverb::setDamping(float damping) {
     damp1_ = vok::SafeClamp(damping, 0, 1);
     damp2_ = 1.0f - damp1_;

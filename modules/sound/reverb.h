@@ -76,6 +76,9 @@ private:
     template <bool kFull>
     void render(int32_t first, int32_t count);
 
+    // No comb, all-pass or pre-delay line holds sound: what is on its way to the outputs counts
+    // as sound, not only what has reached them.
+    bool memoryQuiet(float threshold) const;
     void setFactor(float factor);
     void mute();
     void setDamping(float damping);

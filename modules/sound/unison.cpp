@@ -1,5 +1,7 @@
 #include "modules/sound/unison.h"
 
+#include <algorithm>
+
 #include "foundation/curves.h"
 #include "foundation/numeric.h"
 
@@ -114,7 +116,19 @@ void SemUnison::render(int32_t first, int32_t count) {
 template void SemUnison::render<true>(int32_t, int32_t);
 template void SemUnison::render<false>(int32_t, int32_t);
 
-bool SemUnison::memoryQuiet(float threshold) const { return !vok::AnyAbove(ring_.Data(), ring_.Size(), threshold); }
+int32_t SemUnison::reach() const {
+    int32_t r = size_;
+    for (int32_t v = 0; v < voices_ && v < vok::kUnisonMaxVoices; ++v) r = std::max(r, vok::HeadReach(position_[size_t(v)], size_));
+    return r;
+}
+
+// Only what the voices in use can still read decides: sound left beyond a window that shrank
+// would otherwise keep the module awake for good.
+bool SemUnison::memoryQuiet(float threshold) const { return vok::RingQuietBelow(ring_, reach(), threshold); }
+
+// What the check skipped must not come back through a larger window or more voices once the
+// module wakes.
+void SemUnison::onSleep() { vok::ClearRingFrom(ring_, reach()); }
 
 void SemUnison::onCheck() {
     // A non-finite input leaves its mark in the ring, also beyond a smaller window where the write

@@ -42,8 +42,10 @@ private:
     void onControls();
     template <bool kFull>
     void render(int32_t first, int32_t count);
+    int32_t reach() const;  // HeadReach of the voices in use
     bool memoryQuiet(float threshold) const;
     void onCheck();
+    void onSleep();
 
     AudioInPin Input;
     BoolInPin On;

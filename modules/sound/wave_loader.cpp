@@ -93,10 +93,15 @@ bool SemGuiWaveLoader::onLoadAudioFile(vok::File const& file, vok::AudioFileForm
 void SemGuiWaveLoader::onUpdateWaveform() {
     if (reader_ == nullptr) return;
     int32_t const n = Length;
-    // Negative first (n - 1 of the lowest int overflows), then the largest length, then powers
-    // of two; 0 passes and gives an empty waveform.
-    if (n < 0 || n > vok::kWaveLoaderMaxLength || (n & (n - 1)) != 0) {
+    // Negative first (n - 1 of the lowest int overflows), then powers of two, then the largest
+    // length; 0 passes and gives an empty waveform.
+    if (n < 0 || (n & (n - 1)) != 0) {
         fail("The waveform length is not a power of two number.");
+        return;
+    }
+    static_assert(vok::kWaveLoaderMaxLength == 1048576, "the text names the largest length");
+    if (n > vok::kWaveLoaderMaxLength) {
+        fail("The waveform length is larger than 1048576 samples.");
         return;
     }
     int64_t const frames = reader_->GetTotalNumFrames();

@@ -15,8 +15,8 @@
 
 namespace vok {
 
-// Longest waveform the loader builds (frames); longer lengths are refused like lengths that are
-// not powers of two.
+// Longest waveform the loader builds (frames); a longer power of two is refused with an error
+// text of its own.
 inline constexpr int32_t kWaveLoaderMaxLength = 1 << 20;
 
 // The first frame of a stretch of `length` frames at position 0 .. 1 of the frames that can start

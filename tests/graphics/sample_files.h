@@ -106,7 +106,8 @@ inline ::testing::AssertionResult BitEqual(std::vector<float> const& a, std::vec
     return ::testing::AssertionSuccess();
 }
 
-// Records what a summary thread reports, in order.
+// Records what a summary thread reports, in order (with the thread's run number when told the
+// thread: runsOf).
 class SummaryRecorder : public vok::gfx::ThreadCallback {
 public:
     enum Kind { kStart, kSummary, kEnd };
@@ -114,16 +115,20 @@ public:
         Kind kind;
         int channels = 0;
         std::vector<std::vector<float>> buffers;
+        uint64_t run = 0;
     };
+
+    // Each event from now on records thread.CurrentRun() (read on the worker, in the callback).
+    void runsOf(vok::gfx::FileProcessThread const& thread) { thread_ = &thread; }
 
     void OnStartSummary() override {
         std::lock_guard lock(m_);
-        events_.push_back({kStart, 0, {}});
+        events_.push_back({kStart, 0, {}, run()});
         if (++active_ > maxActive_) maxActive_ = active_;
         cv_.notify_all();
     }
     void OnSummary(int channels, vok::Buffer<float> const* buffers) override {
-        Event e{kSummary, channels, {}};
+        Event e{kSummary, channels, {}, run()};
         for (int i = 0; i < 2 * channels; ++i)
             e.buffers.emplace_back(buffers[i].Items(), buffers[i].Items() + buffers[i].Size());
         std::lock_guard lock(m_);
@@ -131,7 +136,7 @@ public:
     }
     void OnEndSummary() override {
         std::lock_guard lock(m_);
-        events_.push_back({kEnd, 0, {}});
+        events_.push_back({kEnd, 0, {}, run()});
         --active_;
         cv_.notify_all();
     }
@@ -155,6 +160,12 @@ public:
         for (Event const& e : events_) k.push_back(e.kind);
         return k;
     }
+    std::vector<uint64_t> runs() {
+        std::lock_guard lock(m_);
+        std::vector<uint64_t> r;
+        for (Event const& e : events_) r.push_back(e.run);
+        return r;
+    }
     int maxActive() {
         std::lock_guard lock(m_);
         return maxActive_;
@@ -165,6 +176,9 @@ public:
     }
 
 private:
+    uint64_t run() const { return thread_ != nullptr ? thread_->CurrentRun() : 0; }
+
+    vok::gfx::FileProcessThread const* thread_ = nullptr;
     std::mutex m_;
     std::condition_variable cv_;
     std::vector<Event> events_;

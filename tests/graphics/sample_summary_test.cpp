@@ -44,6 +44,8 @@ public:
     }
     std::atomic<int> delayMs{0};
     std::atomic<int> maxReading{0};
+    // Reads begun and not returned: a run cut off inside a read leaves its count behind.
+    int reading() const { return reading_.load(); }
 
 protected:
     int64_t ReadFrames(vok::AudioFileReader& reader, float* frames, int64_t count) override {
@@ -281,11 +283,16 @@ TEST(SampleSummary, ASecondStartEndsTheFirstRunWithoutItsSummary) {
     ASSERT_FALSE(first.empty() || second.empty());
     SummaryRecorder recorder;
     GatedThread thread(&recorder);
-    thread.delayMs = 5;  // about 40 blocks: the first run lasts long enough to be stopped
-
+    thread.hold();
     EXPECT_EQ(thread.Start(vok::File(first.c_str())), 1u);
-    ASSERT_TRUE(recorder.waitFor(SummaryRecorder::kStart, 1));
+    ASSERT_TRUE(thread.waitHeld());
+    // The held read lets go once the second Start has asked the run to stop, within its wait.
+    std::thread opener([&thread] {
+        while (!thread.IsExitRequested()) std::this_thread::yield();
+        thread.open();
+    });
     EXPECT_EQ(thread.Start(vok::File(second.c_str())), 2u);
+    opener.join();
     ASSERT_TRUE(thread.WaitForThreadToExit(120000));
     auto const events = recorder.events();
     ASSERT_EQ(recorder.kinds(), (std::vector<Kind>{SummaryRecorder::kStart, SummaryRecorder::kEnd, SummaryRecorder::kStart,
@@ -304,21 +311,30 @@ TEST(SampleSummary, ARunOutlastingTheWaitIsNeverCancelledAndTheNewFileWaits) {
     ASSERT_FALSE(first.empty() || second.empty() || third.empty());
     SummaryRecorder recorder;
     GatedThread thread(&recorder);
+    recorder.runsOf(thread);
     thread.hold();
-    thread.Start(vok::File(first.c_str()));
+    EXPECT_EQ(thread.Start(vok::File(first.c_str())), 1u);
     ASSERT_TRUE(thread.waitHeld());
-    // The read blocks past the 1000 ms wait: both files wait, the newest wins.
-    thread.Start(vok::File(second.c_str()));
+    // The first run's read stays held through the whole wait of each Start (no clock decides
+    // that: the gate opens only below): it is asked to stop, never cancelled, and the newer
+    // files wait for it; the newest wins.
+    EXPECT_EQ(thread.Start(vok::File(second.c_str())), 2u);
     EXPECT_TRUE(thread.IsThreadRunning());
-    thread.Start(vok::File(third.c_str()));
+    EXPECT_EQ(thread.Start(vok::File(third.c_str())), 3u);
     EXPECT_EQ(recorder.kinds(), (std::vector<Kind>{SummaryRecorder::kStart}));
+    EXPECT_EQ(thread.reading(), 1);
     thread.open();
     ASSERT_TRUE(thread.WaitForThreadToExit(120000));
-    auto const events = recorder.events();
+    // Both runs ended, in order, each with its callbacks; the held read came back.
     ASSERT_EQ(recorder.kinds(), (std::vector<Kind>{SummaryRecorder::kStart, SummaryRecorder::kEnd, SummaryRecorder::kStart,
                                                    SummaryRecorder::kSummary, SummaryRecorder::kEnd}));
-    EXPECT_EQ(events[3].buffers[0].size(), size_t(3 * 8000 / 256));  // the third file
+    EXPECT_EQ(recorder.runs(), (std::vector<uint64_t>{1, 1, 3, 3, 3}));
+    EXPECT_EQ(thread.reading(), 0);
     EXPECT_EQ(recorder.maxActive(), 1);
+    auto const events = recorder.events();
+    vokt::JudgedFile const judged = vokt::Judge(third);
+    ASSERT_EQ(events[3].channels, 1);
+    for (size_t b = 0; b < 2; ++b) EXPECT_TRUE(vokt::BitEqual(events[3].buffers[b], judged.points[b])) << "buffer " << b;
 }
 
 TEST(SampleSummary, ManyStartsRunOneAtATimeAndTheNewestWins) {

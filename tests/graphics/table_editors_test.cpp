@@ -2,10 +2,10 @@
 // stepping between moves, the blobs they publish (byte for byte against python3's struct.pack),
 // blobs that arrive mid-drag or do not decode, labels, grid and curve drawing, and the hostile
 // values (NaN or huge table entries, ranges and pointer positions) that must stay out of the table
-// and out of integer conversions.
+// and out of integer conversions; a drag line never walks more rows than the pointer can reach,
+// also when the padding moves the plot mid-drag (the points it sets counted).
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -403,20 +403,16 @@ TEST(TableEditors, HostileRangesPositionsAndMenus) {
         Place(host, 100, 100);
         EXPECT_EQ(editor(host).rowAt(1e30f), 100 + vok::gfx::kPointerReach);
         EXPECT_EQ(editor(host).rowAt(-kInf), -vok::gfx::kPointerReach);
-        auto const start = std::chrono::steady_clock::now();
         host.press(5, 5);
         host.move(1e30f, -1e30f);
         host.move(kNaN, kInf);
         host.move(-kInf, kNaN);
         host.move(3e9f, -3e9f);
-        // A padding that moves the plot's origin a hundred million rows away mid-drag: the next
-        // line starts within the rows the pointer can reach, not at the old row.
-        host.set(Editor::kPadding, 1 << 27);
+        host.set(Editor::kPadding, 1 << 27);  // see DragLinesStayWithinThePointersReach
         host.move(5, 6);
         host.set(Editor::kPadding, 0);
         host.move(5, 5);
         host.release(0, 0);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
         for (int i = 0; i < editor(host).table().Size(); ++i) ASSERT_FALSE(std::isnan(entry(host, i)));
         // Huge layouts and paddings: nothing to edit, nothing undefined.
         host.set(Editor::kPadding, std::numeric_limits<int32_t>::max());
@@ -436,6 +432,57 @@ TEST(TableEditors, HostileRangesPositionsAndMenus) {
         EXPECT_EQ(host.choose(7), gmpi::MP_OK);
         EXPECT_EQ(host.transmitted<int32_t>(Editor::kMenuChoice), (std::vector<int32_t>{7, -1}));
     }
+}
+
+// The shared editing model on an unlabelled plot, counting the points its lines set.
+class CountingEditor final : public Editor {
+public:
+    CountingEditor() : Editor(256, 0) {}
+    void OnDeltaGen(int x, int y) override {
+        ++points;
+        Editor::OnDeltaGen(x, y);
+    }
+    int64_t points = 0;
+
+protected:
+    vok::gfx::PointerPlot pointerPlot() const override { return pointerPlotOf(false); }
+    float valueAt(double dy, double h) const override { return float(1.0 - dy / h); }
+    bool decode(MpBlob const&) override { return false; }
+    MpBlob encode() const override { return {}; }
+};
+
+TEST(TableEditors, DragLinesStayWithinThePointersReach) {
+    // Rows are clamped to kPointerReach around the plot, so one move's line sets at most the
+    // rows of that window, or the table's entries, plus its first point.
+    constexpr int64_t kMostPoints = 2 * vok::gfx::kPointerReach + 100 + 1;
+    GfxHost host(new CountingEditor());
+    CountingEditor& counting = *host.module<CountingEditor>();
+    Place(host, 100, 100);
+    host.press(5, 5);
+    struct Move {
+        char const* what;
+        int32_t padding;
+        float x, y;
+    };
+    Move const moves[] = {
+        {"far away", 0, 1e30f, -1e30f},
+        {"not a number", 0, kNaN, kInf},
+        {"back the other way", 0, 3e9f, 3e9f},
+        // The plot's origin moves a hundred million rows away mid-drag (and back): each line
+        // starts within the rows the pointer can reach now, not at the last row.
+        {"padding 2^27", 1 << 27, 5, 6},
+        {"padding 0 again", 0, 5, 5},
+        {"padding -2^27", -(1 << 27), 5, 6},
+        {"padding 0 once more", 0, 5, 5},
+    };
+    for (Move const& m : moves) {
+        SCOPED_TRACE(m.what);
+        host.set(Editor::kPadding, m.padding);
+        counting.points = 0;
+        host.move(m.x, m.y);
+        EXPECT_LE(counting.points, kMostPoints);
+    }
+    host.release(5, 5);
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 // The pitch effects: the detuner's two heads and the unison's voices land at the frequencies
 // their ratios give, a read head never leaves the ring, a constant input at mix 0 keeps its
-// dry output through the sleep checks; the vocoder's bands sound where the half-rate bank puts
+// dry output through the sleep checks, both sleep after their window shrinks in silence (and
+// only once the heads have passed what the old window left); the vocoder's bands sound where the half-rate bank puts
 // them, its control mapping, and its guard against a blow-up or a NaN.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <limits>
 #include <numbers>
 #include <random>
@@ -237,6 +240,111 @@ TEST(Unison, AtMixZeroAConstantInputKeepsGTimesTheInputThroughTheSleepChecks) {
     EXPECT_FLOAT_EQ(host.output(SemUnison::kOutput).back(), 0.3f * vok::LevelGain(0.6f));
     EXPECT_TRUE(host.isStreaming(SemUnison::kOutput));
     EXPECT_FALSE(host.asleep());
+}
+
+// ---------------------------------------------------------------------------------------
+// Sleep of the detuner and the unison after a window change
+
+// The two share the ring, its window and the sleep check; both are set up with detune 0 (heads
+// at rate 1, voice 0 of the unison too), mix 1 and level 0.5, the window given.
+struct PitchPart {
+    wchar_t const* id;
+    std::vector<int32_t> inputs, outputs;
+    int32_t window;
+    std::function<void(DspHost&, float window)> setup;
+};
+
+std::vector<PitchPart> PitchParts() {
+    return {
+        {L"VokFxDetune", {SemDetune::kLeft, SemDetune::kRight}, {SemDetune::kOutLeft, SemDetune::kOutRight},
+         SemDetune::kWindow, [](DspHost& h, float window) { SetDetune(h, 0.0f, window, 1.0f); }},
+        {L"VokFxUnison", {SemUnison::kInput}, {SemUnison::kOutput}, SemUnison::kWindow,
+         [](DspHost& h, float window) { SetUnison(h, 0, 0.0f, window, 1.0f); }},
+    };
+}
+
+TEST(PitchSleep, AsleepSoonAfterTheWindowShrinksInSilenceAndAwakeOnNewInput) {
+    constexpr int64_t kChange = 688 * 64;  // about a second, on a block's edge
+    for (PitchPart const& part : PitchParts()) {
+        SCOPED_TRACE(std::wstring(part.id));
+        DspHost host = vokt::Dsp(part.id, {.sampleRate = float(kRate), .blockSize = 64});
+        part.setup(host, 1.0f);  // 4096 samples
+        for (int32_t in : part.inputs) {
+            host.streamAudio(in, vokt::Sine(440.0, kRate, 0.5f), 0);
+            host.setAudio(in, 0.0f, kChange);
+        }
+        host.setAudio(part.window, 0.0f, kChange);  // 256 samples: the rest of the ring keeps the sine
+        host.run(kChange + int64_t(4 * kRate));
+        // Settled: the heads leave the old window within 4096 / 0.949 samples, and a check
+        // comes about once a second.
+        ASSERT_TRUE(host.asleep());
+        for (int32_t out : part.outputs) {
+            std::vector<vok::host::StreamingChange> const changes = host.streaming(out);
+            ASSERT_FALSE(changes.back().streaming);
+            EXPECT_GT(changes.back().time, kChange);
+            EXPECT_LE(double(changes.back().time - kChange) / kRate, 1.5);
+        }
+
+        // A larger window again wakes the part; what the check skipped does not come back.
+        int64_t const grow = host.now() + 10;
+        host.setAudio(part.window, 1.0f, grow);
+        host.run(int64_t(kRate / 2));
+        for (int32_t out : part.outputs) {
+            std::vector<float> const& samples = host.output(out);
+            for (size_t t = size_t(grow); t < samples.size(); ++t) ASSERT_EQ(samples[t], 0.0f) << t;
+        }
+
+        // New input: streaming and sounding again.
+        int64_t const wake = host.now() + 10;
+        for (int32_t in : part.inputs) host.streamAudio(in, vokt::WhiteNoise(5, 0.5f), wake);
+        host.run(8192);
+        EXPECT_FALSE(host.asleep());
+        for (int32_t out : part.outputs) {
+            EXPECT_TRUE(host.isStreaming(out));
+            double energy = 0.0;
+            std::vector<float> const& samples = host.output(out);
+            for (size_t t = samples.size() - 4096; t < samples.size(); ++t) energy += double(samples[t]) * samples[t];
+            EXPECT_GT(energy, 1.0);
+        }
+    }
+}
+
+// After a shrink the heads still read down through the old window's entries until they wrap,
+// so those count for the check as well. The fixture puts a check where every head and the first
+// 256 entries are silent but the heads have a burst still ahead of them: the part must sound as
+// one whose input keeps streaming (it never sleeps).
+TEST(PitchSleep, HeadsLeftBeyondAShrunkWindowKeepThePartAwake) {
+    // Checks at spans 1, 692, 1383, ... of 64 samples (one per trunc(44100) / 64 spans).
+    constexpr int64_t kCheck = 1383 * 64;
+    constexpr int64_t kShrink = 21 * 4096 + 64;          // the heads near the top of the ring
+    constexpr int64_t kBurst = 1324 * 64, kQuiet = 1336 * 64;  // what they read 2.5 k samples on
+    static_assert(kShrink + 256 < kCheck && kQuiet < kShrink);
+    for (PitchPart const& part : PitchParts()) {
+        SCOPED_TRACE(std::wstring(part.id));
+        auto render = [&](bool inputStops) {
+            DspHost host = vokt::Dsp(part.id, {.sampleRate = float(kRate), .blockSize = 64});
+            part.setup(host, 1.0f);
+            for (int32_t in : part.inputs) {
+                host.streamAudio(in, [](int64_t t) { return t >= kBurst && t < kQuiet ? 0.5f * std::sin(0.05f * float(t)) : 0.0f; }, 0);
+                if (inputStops) host.setAudio(in, 0.0f, kQuiet);
+            }
+            host.setAudio(part.window, 0.0f, kShrink);
+            host.run(kCheck + 8192);
+            std::vector<std::vector<float>> outs;
+            for (int32_t out : part.outputs) outs.push_back(host.output(out));
+            return outs;
+        };
+        std::vector<std::vector<float>> const sleepy = render(true), awake = render(false);
+        for (size_t k = 0; k < sleepy.size(); ++k) {
+            float worst = 0.0f, loudest = 0.0f;
+            for (size_t t = size_t(kCheck); t < awake[k].size(); ++t) {
+                worst = std::max(worst, std::fabs(sleepy[k][t] - awake[k][t]));
+                loudest = std::max(loudest, std::fabs(awake[k][t]));
+            }
+            EXPECT_GT(loudest, 1e-5f);  // the burst is still to come at the check
+            EXPECT_LE(worst, vok::kEffectSettled);
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------

@@ -1,9 +1,11 @@
 // The reverb: its decay time against the comb theory and STK's FreeVerb (Schroeder integration),
-// damping 1 ending a tail, and the control mapping.
+// damping 1 ending a tail, a tail still on its way to the outputs at a sleep check, and the
+// control mapping.
 #include <gtest/gtest.h>
 
 #include <FreeVerb.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -113,6 +115,41 @@ TEST(Reverb, DampingOneDuringATailEndsItInExactZeros) {
         EXPECT_NE(out[13000], 0.0f);
         for (size_t t = out.size() - 44100; t < out.size(); ++t) ASSERT_EQ(out[t], 0.0f) << t;
         EXPECT_TRUE(host.isStreaming(pin));
+    }
+}
+
+TEST(Reverb, ABurstJustBeforeASleepCheckKeepsItsTail) {
+    // The burst's input stops streaming as a check span begins (checks at spans 1, 692, ... of
+    // 64 samples), while its reverberation is still in the combs and the pre-delay line and the
+    // outputs are silent: the tail must play as it does for an input that keeps streaming.
+    constexpr int64_t kStop = 692 * 64;
+    for (float preDelay : {0.0f, 1.0f}) {  // none, 250 ms
+        SCOPED_TRACE(preDelay);
+        auto render = [&](bool inputStops) {
+            DspHost host = vokt::Dsp(L"VokFxReverb", {.sampleRate = 44100.0f, .blockSize = 64});
+            host.set(kOn, true, 0);
+            host.set(kSize, 2, 0);
+            host.setAudio(kRoom, 0.8f, 0);
+            host.setAudio(kDamping, 0.3f, 0);
+            host.setAudio(kPreDelay, preDelay, 0);
+            host.setAudio(kMix, 0.5f, 0);
+            host.setAudio(kLevel, 0.5f, 0);
+            for (int32_t in : {kLeft, kRight}) {
+                host.streamAudio(in, [](int64_t t) { return t >= kStop - 256 && t < kStop ? vokt::WhiteNoise(4, 0.5f)(t) : 0.0f; }, 0);
+                if (inputStops) host.setAudio(in, 0.0f, kStop);
+            }
+            host.run(kStop + 22050);
+            return std::pair{host.output(kOutLeft), host.output(kOutRight)};
+        };
+        auto const [left, right] = render(true);
+        auto const [leftStreaming, rightStreaming] = render(false);
+        float worst = 0.0f, loudest = 0.0f;
+        for (size_t t = size_t(kStop); t < left.size(); ++t) {
+            worst = std::max({worst, std::fabs(left[t] - leftStreaming[t]), std::fabs(right[t] - rightStreaming[t])});
+            loudest = std::max(loudest, std::fabs(leftStreaming[t]));
+        }
+        EXPECT_GT(loudest, 0.01f);
+        EXPECT_EQ(worst, 0.0f);
     }
 }
 

@@ -1,9 +1,13 @@
 // The wave loader: stretches of files that libsndfile and sox write, summed over the channels and
-// scaled, as "WAVE" blobs; its error texts; lengths that are refused before anything is read.
+// scaled, as "WAVE" blobs; its error texts; lengths that are refused before anything is read; a
+// long stretch read in pieces (operator new watched for the largest block).
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <climits>
+#include <cstdlib>
 #include <cstdint>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +19,41 @@
 #include "sound/samplefiles.h"
 #include "support/hosts.h"
 #include "support/support.h"
+
+namespace {
+
+// The largest single block operator new hands out while watching is on.
+std::atomic<bool> gWatching{false};
+std::atomic<size_t> gLargest{0};
+
+void* Allocate(std::size_t size) {
+    if (gWatching.load(std::memory_order_relaxed)) {
+        for (size_t seen = gLargest.load(); size > seen && !gLargest.compare_exchange_weak(seen, size);) {
+        }
+    }
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+
+}  // namespace
+
+// Every plain form is replaced, so that whatever is allocated one way is freed the same way.
+void* operator new(std::size_t size) { return Allocate(size); }
+void* operator new[](std::size_t size) { return Allocate(size); }
+void* operator new(std::size_t size, std::nothrow_t const&) noexcept {
+    try {
+        return Allocate(size);
+    } catch (std::bad_alloc const&) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t size, std::nothrow_t const& tag) noexcept { return operator new(size, tag); }
+void operator delete(void* p, std::nothrow_t const&) noexcept { std::free(p); }
+void operator delete[](void* p, std::nothrow_t const&) noexcept { std::free(p); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -145,12 +184,19 @@ TEST(WaveLoader, Cases) {
         l.settings(0.0f, 1.0f, 16);
         l.load(shortFile);
         ASSERT_EQ(l.waveforms().size(), 1u);
-        for (int32_t n : {1000, -4, INT_MIN, 1 << 30, (1 << 20) + 1, INT_MAX, 3}) {
-            SCOPED_TRACE(n);
-            l.host.set(kLength, n);
+        std::wstring const notPower = L"The waveform length is not a power of two number.";
+        std::wstring const tooLong = L"The waveform length is larger than 1048576 samples.";
+        struct {
+            int32_t n;
+            std::wstring const& text;
+        } const refused[] = {{1000, notPower},    {-4, notPower},      {INT_MIN, notPower},       {1 << 30, tooLong},
+                             {1 << 21, tooLong},  {INT_MAX, notPower}, {(1 << 20) + 1, notPower}, {3, notPower}};
+        for (auto const& r : refused) {
+            SCOPED_TRACE(r.n);
+            l.host.set(kLength, r.n);
             EXPECT_EQ(l.waveforms().size(), 1u);
             EXPECT_TRUE(l.error());
-            EXPECT_EQ(l.errorText(), L"The waveform length is not a power of two number.");
+            EXPECT_EQ(l.errorText(), r.text);
         }
         l.host.set(kLength, 0);
         ASSERT_EQ(l.waveforms().size(), 2u);
@@ -207,6 +253,26 @@ TEST(WaveLoader, ManyChannelsAreReadInBoundedPieces) {
     ASSERT_EQ(v.size(), 8u);
     for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(v[size_t(i)], float(channels) * float(i + 1) / 128.0f) << i;
     for (int i = 4; i < 8; ++i) EXPECT_EQ(v[size_t(i)], 0.0f) << i;
+}
+
+TEST(WaveLoader, ALongStretchIsReadInBoundedPieces) {
+    // Four channels of 16 frames read as a stretch of 2^20 frames (past the end: zeros). The
+    // waveform takes 4 MiB (its values, the blob, the pin's copies); the interleaved stretch in
+    // one block would take 16 MiB, a piece of 65536 floats takes 256 KiB.
+    constexpr int32_t kLength = 1 << 20;
+    vokt::TempDir dir;
+    std::string const path = dir.file("four.wav");
+    std::vector<float> const signal = vokt::IndexSignal(16, 4);
+    ASSERT_TRUE(vokt::WriteWithSndfile(path, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 4, 44100, signal));
+    Loader l;
+    l.settings(0.0f, 1.0f, kLength);
+    gLargest = 0;
+    gWatching = true;
+    l.load(path);
+    gWatching = false;
+    ASSERT_FALSE(l.error()) << vok::host::ToUtf8(l.errorText());
+    EXPECT_EQ(l.last(), Expected(signal, 4, 0, kLength, 1.0f));
+    EXPECT_LE(gLargest.load(), size_t(kLength) * sizeof(float) + 4096);
 }
 
 TEST(WaveLoader, NamesAreResolvedThroughTheHost) {
