@@ -42,6 +42,28 @@ extern thread_local char const* ERANC;
 // Raised inside an evaluation after its error details are set; never leaves Evaluate.
 struct EvaluatorException {};
 
+// The sum and the product of two values as every formula computes them. Where both are NaNs,
+// which of the two comes out depends on the order of the operands in the processor's
+// instruction, which a compiler chooses freely for these two operations at each place it inlines
+// them; computed here, out of line, that choice is made once for every evaluation.
+double FormulaAdd(double left, double right);
+double FormulaMultiply(double left, double right);
+
+// One token of a formula (already folded to lower case) as the evaluator reads it.
+struct FormulaToken {
+    enum Type { kEnd = 0, kName = 1, kDelimiter = 2, kNumber = 3 };
+    int type = kEnd;
+    char const* start = nullptr;  // where the token begins, its leading blanks skipped
+    char text[32] = {};           // a name's first 15 characters; a number's whole text
+    bool is(char delimiter) const { return type == kDelimiter && text[0] == delimiter; }
+};
+
+// Reads the token at pos into token and moves pos past it and the blanks that follow. False when
+// the character at pos begins no token (pos is then past that character, which is the token's
+// text) or a number runs past 31 characters (pos then stands on the 32nd, the text holds the first
+// 31): the evaluator raises error 1 there.
+bool ReadFormulaToken(char const*& pos, FormulaToken& token);
+
 class Evaluator {
 public:
     static constexpr int kVariableSlots = 50;
@@ -87,7 +109,6 @@ public:
     char const* GetLastErrorToken() const { return errorToken_; }
 
 private:
-    enum TokenType { kEnd = 0, kName = 1, kDelimiter = 2, kNumber = 3 };
     struct Variable {
         char name[kNameSize];
         double value;
@@ -95,7 +116,7 @@ private:
 
     int findVariable(char const* normalised) const;
     void nextToken();
-    bool isDelimiter(char c) const { return tokenType_ == kDelimiter && token_[0] == c; }
+    bool isDelimiter(char c) const { return token_.is(c); }
     double expression(bool* assigned);
     double sum();
     double product();
@@ -108,8 +129,7 @@ private:
     Variable vars_[kVariableSlots] = {};
     char formula_[kFormulaSize] = {};
     char const* pos_ = formula_;
-    char token_[kTokenSize] = {};
-    int tokenType_ = kEnd;
+    FormulaToken token_;
     int error_ = 0;
     int errorPosition_ = 0;
     char errorToken_[kTokenSize] = {};
