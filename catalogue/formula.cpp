@@ -68,9 +68,6 @@ Evaluator::Function const Evaluator::Funcs[] = {
     {"", 0, nullptr},
 };
 
-[[gnu::noinline]] double FormulaAdd(double left, double right) { return left + right; }
-[[gnu::noinline]] double FormulaMultiply(double left, double right) { return left * right; }
-
 // --- Variables ----------------------------------------------------------------------------
 
 int Evaluator::findVariable(char const* normalised) const {

@@ -28,6 +28,7 @@
 #pragma once
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 
 // Code of the last error raised by any evaluator; a successful evaluation leaves it alone.
@@ -42,12 +43,12 @@ extern thread_local char const* ERANC;
 // Raised inside an evaluation after its error details are set; never leaves Evaluate.
 struct EvaluatorException {};
 
-// The sum and the product of two values as every formula computes them. Where both are NaNs,
-// which of the two comes out depends on the order of the operands in the processor's
-// instruction, which a compiler chooses freely for these two operations at each place it inlines
-// them; computed here, out of line, that choice is made once for every evaluation.
-double FormulaAdd(double left, double right);
-double FormulaMultiply(double left, double right);
+// The sum and the product of two values as every formula computes them. Where both are NaNs, the
+// processor passes on the one that stands first in its instruction, and for these two operations
+// a compiler orders the operands as it likes at each place; here the left one comes out (made
+// quiet) wherever the operation is compiled.
+inline double FormulaAdd(double left, double right) { return std::isnan(left) ? left + left : left + right; }
+inline double FormulaMultiply(double left, double right) { return std::isnan(left) ? left * left : left * right; }
 
 // One token of a formula (already folded to lower case) as the evaluator reads it.
 struct FormulaToken {

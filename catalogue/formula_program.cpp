@@ -123,7 +123,7 @@ private:
             char const op = token_.text[0];
             if (!next() || !power()) return false;
             int const step = binary(op == '*' ? kMul : op == '/' ? kDiv : kMod);
-            siteHere(step);  // a zero divisor is raised with the token after it
+            if (op != '*') siteHere(step);  // a zero divisor is raised with the token after it
         }
         return true;
     }
@@ -191,14 +191,19 @@ private:
         return true;
     }
 
-    // Writes a binary step, taking a constant right operand into it where nothing can fail.
+    // Writes a binary step. A right operand that is a constant or a variable, the last step
+    // written, is taken into it: a constant where no zero divisor can come of it, a variable
+    // where the operation raises nothing of its own, so that the step keeps the variable's site.
     int binary(Code code) {
-        if (Step& last = p_.steps_[p_.stepCount_ - 1]; last.code == kPush) {
-            bool const zero = p_.constants_[last.arg] == 0;
-            if (!((code == kDiv || code == kMod) && zero)) {
-                last.code = Code(code + (kAddK - kAdd));
-                return p_.stepCount_ - 1;
-            }
+        int const last = p_.stepCount_ - 1;
+        Step& step = p_.steps_[last];
+        if (step.code == kPush && !((code == kDiv || code == kMod) && p_.constants_[step.arg] == 0)) {
+            step.code = Code(code + (kAddK - kAdd));
+            return last;
+        }
+        if (step.code == kLoad && code != kDiv && code != kMod) {
+            step.code = code == kAdd ? kAddV : code == kSub ? kSubV : code == kMul ? kMulV : kPowV;
+            return last;
         }
         return emit(code);
     }
@@ -305,6 +310,18 @@ void FormulaProgram::ClearAllVars() {
             case kDivK: acc = acc / constants_[s->arg]; break;
             case kModK: acc = std::fmod(acc, constants_[s->arg]); break;
             case kPowK: acc = std::pow(acc, constants_[s->arg]); break;
+            case kAddV:
+            case kSubV:
+            case kMulV:
+            case kPowV: {
+                Name const& n = names_[s->arg];
+                if (!n.readable) return raise(int(s - steps_), 4);
+                acc = s->code == kAddV   ? FormulaAdd(acc, n.read)
+                      : s->code == kSubV ? acc - n.read
+                      : s->code == kMulV ? FormulaMultiply(acc, n.read)
+                                         : std::pow(acc, n.read);
+                break;
+            }
             case kCall1: {
                 double const arg = acc;
                 acc = Evaluator::Funcs[s->arg].call(&arg);

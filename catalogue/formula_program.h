@@ -69,6 +69,7 @@ private:
         kNeg,
         kAdd, kSub, kMul, kDiv, kMod, kPow,        // left (below the top) with the top
         kAddK, kSubK, kMulK, kDivK, kModK, kPowK,  // the top with the constant arg (no zero divisor)
+        kAddV, kSubV, kMulV, kPowV,  // the top with the variable arg, read as kLoad reads it
         kCall1, kCall2,  // the function arg on the top one or two values
         kStore,  // assign the top to the variable arg, the top stays; error 5 when no slot is free
         kClear,  // clear the variable arg and push 0

@@ -20,18 +20,20 @@ void Check(bool ok) {
     if (!ok) std::abort();
 }
 
-// The reference: the text evaluated at each run as the formula shapes did before, against the
-// program read once.
+// The evaluator reading the text again at each run, the reference, against the program read once.
 void CompareWithProgram(char const* formula) {
     double const inf = std::numeric_limits<double>::infinity();
     double const xs[] = {-5.0, 0.0, -0.01953125, 4.98046875, 2.0, -0.0, inf, -inf,
                          std::numeric_limits<double>::quiet_NaN(), 1e308, 0.5, 0.0};
+    constexpr int kRuns = sizeof xs / sizeof xs[0];
+    double results[kRuns];
     Evaluator ev;
     ev.ClearAllVars();
     vok::FormulaProgram program;
     program.Parse(formula);
     int const x = program.Variable("x");
-    for (double value : xs) {
+    for (int run = 0; run < kRuns; ++run) {
+        double value = xs[run];
         Check(ev.SetValue("x", &value) == program.SetValue(x, value));
         double want = -1, got = -2;
         int wantAssigned = -1, gotAssigned = -2;
@@ -57,7 +59,15 @@ void CompareWithProgram(char const* formula) {
             Check(EE_ERROR.load() == -1 && ERPOS.load() == -2 && ERTOK[0] == '#');
         }
         Check(ERANC == nullptr);
+        results[run] = want;
     }
+
+    // The runs of a program over many values at once give the same results.
+    vok::FormulaProgram batch;
+    batch.Parse(formula);
+    double got[kRuns];
+    batch.RunAt(batch.Variable("x"), xs, got, kRuns);
+    Check(std::memcmp(got, results, sizeof got) == 0);
 }
 
 }  // namespace

@@ -392,6 +392,7 @@ void ExpectProgramRunsAsEvaluator(std::string const& formula) {
     SCOPED_TRACE(formula);
     double const inf = INFINITY;
     double const xs[] = {-5, 0, -0.01953125, 4.98046875, -0.0, 3, inf, -inf, NAN, 0};
+    std::vector<uint64_t> wanted;
     Evaluator ev;
     vok::FormulaProgram program;
     program.Parse(formula.c_str());
@@ -421,7 +422,16 @@ void ExpectProgramRunsAsEvaluator(std::string const& formula) {
             EXPECT_STREQ(ERTOK, "?");
         }
         EXPECT_EQ(ERANC, nullptr);
+        wanted.push_back(std::bit_cast<uint64_t>(want.result));
     }
+    // Run over all the values at once, as the formula shapes run it.
+    vok::FormulaProgram batch;
+    batch.Parse(formula.c_str());
+    double results[std::size(xs)];
+    batch.RunAt(batch.Variable("x"), xs, results, int(std::size(xs)));
+    std::vector<uint64_t> got;
+    for (double r : results) got.push_back(std::bit_cast<uint64_t>(r));
+    EXPECT_EQ(got, wanted);
 }
 
 TEST(FormulaProgram, RunsAsTheEvaluatorEvaluatesTheText) {
@@ -442,7 +452,7 @@ TEST(FormulaProgram, RunsAsTheEvaluatorEvaluatesTheText) {
         "", "  ", "3$", "$3", "x+", "--3", "*2", "x\n", "(x+2", "2*(3", "()", "sin()", "sin(x,)",
         "hypot(,1)", "foo(x)", "x(1)", "max(x)", "min(1,2,3)", "max(1,2,3,4,5)", "(a=x)/0+(", "(b=1)+q",
         // names: unknown, constants hidden, assignments kept, cleared, inside calls
-        "q", "q+1", "a=b=3", "y=x", "y", "(y=x)*0+y", "t=t+x", "(t=x)*0+t", "e+(e=x)*0", "pi=x",
+        "q", "q+1", "x*q+1", "x^q", "x-q 1", "2*x*q", "x/q", "x%q", "a=b=3", "y=x", "y", "(y=x)*0+y", "t=t+x", "(t=x)*0+t", "e+(e=x)*0", "pi=x",
         "pi", "pi=", "(a=x)+b+(b=1)", "x=", "sin(y=", "1/sin(y=", "b=sin(a=", "(y=", "max(x,y=",
         "y=1/x", "z=(w=x)/x", "abcdefghijklmnoTAIL=x", "ABCDEFGHIJKLMNOther", "_=x", "_1+_",
     };
