@@ -1,6 +1,7 @@
 // Evaluator: computes an arithmetic formula typed by the user, over doubles, with named
 // variables, the constants pi and e and 22 functions. A small recursive-descent parser that
-// computes while it parses; nothing is compiled or kept between calls.
+// computes while it parses; nothing is compiled or kept between calls. For a text evaluated many
+// times over, FormulaProgram (formula_program.h) reads it once and gives the same runs.
 //
 // Grammar, lowest precedence first:
 //   expression  name "=" sum  |  name "="  (clears the variable)  |  sum
