@@ -1,7 +1,7 @@
-// Formula shapes: ComputeShapeFormula (512 points, the text parsed again at every point) against
-// muparser computing the same points, with the text parsed again per point (SetExpr, then Eval)
-// and, for reference, parsed once per shape. The DSP part runs this on the audio thread, where a
-// 64-sample block at 48 kHz lasts 1333 us.
+// Formula shapes: ComputeShapeFormula (512 points, the text read once into a program that runs at
+// every point) against muparser computing the same points, with the text parsed once per shape
+// (SetExpr, then Eval at each point) and parsed again per point. The DSP part runs this on the
+// audio thread when its text changes, where a 64-sample block at 48 kHz lasts 1333 us.
 #include <benchmark/benchmark.h>
 #include <muParser.h>
 

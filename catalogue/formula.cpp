@@ -130,8 +130,7 @@ int Evaluator::Evaluate(char const* formula, double* result, int* assigned) {
     if (formula == nullptr) formula = "";
     ERANC = formula_;
     pos_ = formula_;
-    token_[0] = '\0';
-    tokenType_ = kEnd;
+    token_ = FormulaToken{};
 
     double value = 0;
     bool wasAssignment = false;
@@ -145,7 +144,7 @@ int Evaluator::Evaluate(char const* formula, double* result, int* assigned) {
             raise(1, "");
         }
         nextToken();
-        if (tokenType_ == kEnd) raise(9);
+        if (token_.type == FormulaToken::kEnd) raise(9);
         value = expression(&wasAssignment);
     } catch (EvaluatorException const&) {
         EE_ERROR.store(error_, std::memory_order_relaxed);
@@ -163,51 +162,57 @@ int Evaluator::Evaluate(char const* formula, double* result, int* assigned) {
 void Evaluator::raise(int code, char const* token) {
     error_ = code;
     errorPosition_ = int(pos_ - formula_) - 1;
-    CopyCut(errorToken_, token != nullptr ? token : token_, sizeof errorToken_);
+    CopyCut(errorToken_, token != nullptr ? token : token_.text, sizeof errorToken_);
     throw EvaluatorException{};
 }
 
-// Reads the next token into token_ and tokenType_, skipping blanks before and after it.
-void Evaluator::nextToken() {
-    while (IsBlank(*pos_)) ++pos_;
-    char const c = *pos_;
+bool ReadFormulaToken(char const*& pos, FormulaToken& token) {
+    while (IsBlank(*pos)) ++pos;
+    token.start = pos;
+    char const c = *pos;
     size_t n = 0;
     if (c == '\0') {
-        tokenType_ = kEnd;
+        token.type = FormulaToken::kEnd;
     } else if (std::strchr("%()*+,-/=^", c) != nullptr) {
-        tokenType_ = kDelimiter;
-        token_[n++] = *pos_++;
+        token.type = FormulaToken::kDelimiter;
+        token.text[n++] = *pos++;
     } else if (IsLetter(c) || c == '_') {
-        tokenType_ = kName;
-        for (; IsLetter(*pos_) || IsDigit(*pos_) || *pos_ == '_'; ++pos_)
-            if (n < size_t(kNameSize - 1)) token_[n++] = *pos_;
+        token.type = FormulaToken::kName;
+        for (; IsLetter(*pos) || IsDigit(*pos) || *pos == '_'; ++pos)
+            if (n < size_t(Evaluator::kNameSize - 1)) token.text[n++] = *pos;
     } else if (IsDigit(c) || c == '.') {
-        tokenType_ = kNumber;
-        for (; IsDigit(*pos_) || *pos_ == '.'; ++pos_) {
-            if (n == size_t(kTokenSize - 1)) {
-                token_[n] = '\0';
-                raise(1);  // longer than the token holds: refused, not read cut short
+        token.type = FormulaToken::kNumber;
+        for (; IsDigit(*pos) || *pos == '.'; ++pos) {
+            if (n == sizeof token.text - 1) {
+                token.text[n] = '\0';
+                return false;  // longer than the token holds: refused, not read cut short
             }
-            token_[n++] = *pos_;
+            token.text[n++] = *pos;
         }
     } else {
-        tokenType_ = kEnd;
-        char const bad[2] = {*pos_++, '\0'};
-        raise(1, bad);
+        token.type = FormulaToken::kEnd;
+        token.text[0] = *pos++;
+        token.text[1] = '\0';
+        return false;
     }
-    token_[n] = '\0';
-    while (IsBlank(*pos_)) ++pos_;
+    token.text[n] = '\0';
+    while (IsBlank(*pos)) ++pos;
+    return true;
+}
+
+void Evaluator::nextToken() {
+    if (!ReadFormulaToken(pos_, token_)) raise(1);
 }
 
 double Evaluator::expression(bool* assigned) {
     *assigned = false;
-    if (tokenType_ != kName || *pos_ != '=') return sum();
+    if (token_.type != FormulaToken::kName || *pos_ != '=') return sum();
     char name[kNameSize];
-    CopyCut(name, token_, sizeof name);
+    CopyCut(name, token_.text, sizeof name);
     nextToken();  // the "="
     nextToken();
     *assigned = true;
-    if (tokenType_ == kEnd) {
+    if (token_.type == FormulaToken::kEnd) {
         ClearVar(name);
         return 0;
     }
@@ -219,10 +224,10 @@ double Evaluator::expression(bool* assigned) {
 double Evaluator::sum() {
     double left = product();
     while (isDelimiter('+') || isDelimiter('-')) {
-        char const op = token_[0];
+        char const op = token_.text[0];
         nextToken();
         double const right = product();
-        left = op == '+' ? left + right : left - right;
+        left = op == '+' ? FormulaAdd(left, right) : left - right;
     }
     return left;
 }
@@ -230,11 +235,11 @@ double Evaluator::sum() {
 double Evaluator::product() {
     double left = power();
     while (isDelimiter('*') || isDelimiter('/') || isDelimiter('%')) {
-        char const op = token_[0];
+        char const op = token_.text[0];
         nextToken();
         double const right = power();
         if (op != '*' && right == 0) raise(3);  // -0.0 too
-        left = op == '*' ? left * right : op == '/' ? left / right : std::fmod(left, right);
+        left = op == '*' ? FormulaMultiply(left, right) : op == '/' ? left / right : std::fmod(left, right);
     }
     return left;
 }
@@ -249,7 +254,7 @@ double Evaluator::power() {
 double Evaluator::signedOperand() {
     bool negate = false;
     if (isDelimiter('+') || isDelimiter('-')) {
-        negate = token_[0] == '-';
+        negate = token_.text[0] == '-';
         nextToken();
     }
     double const value = primary();
@@ -266,15 +271,15 @@ double Evaluator::primary() {
         nextToken();
         return value;
     }
-    if (tokenType_ == kNumber) {
-        double const value = vok::Text::ValueDouble(token_);  // digits and dots only: no exponent
+    if (token_.type == FormulaToken::kNumber) {
+        double const value = vok::Text::ValueDouble(token_.text);  // digits and dots only: no exponent
         nextToken();
         return value;
     }
-    if (tokenType_ == kName) {
+    if (token_.type == FormulaToken::kName) {
         if (*pos_ == '(') return call();
         double value = 0;
-        if (!GetValue(token_, &value)) raise(4);
+        if (!GetValue(token_.text, &value)) raise(4);
         nextToken();
         return value;
     }
@@ -284,7 +289,7 @@ double Evaluator::primary() {
 // A function call; the current token is the function's name and "(" follows.
 double Evaluator::call() {
     Function const* f = Funcs;
-    while (f->name[0] != '\0' && std::strcmp(f->name, token_) != 0) ++f;
+    while (f->name[0] != '\0' && std::strcmp(f->name, token_.text) != 0) ++f;
     if (f->name[0] == '\0') raise(6);
     nextToken();  // the "("
     double args[4] = {};

@@ -1,6 +1,7 @@
 // Evaluator: computes an arithmetic formula typed by the user, over doubles, with named
 // variables, the constants pi and e and 22 functions. A small recursive-descent parser that
-// computes while it parses; nothing is compiled or kept between calls.
+// computes while it parses; nothing is compiled or kept between calls. For a text evaluated many
+// times over, FormulaProgram (formula_program.h) reads it once and gives the same runs.
 //
 // Grammar, lowest precedence first:
 //   expression  name "=" sum  |  name "="  (clears the variable)  |  sum
@@ -28,6 +29,7 @@
 #pragma once
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 
 // Code of the last error raised by any evaluator; a successful evaluation leaves it alone.
@@ -41,6 +43,28 @@ extern thread_local char const* ERANC;
 
 // Raised inside an evaluation after its error details are set; never leaves Evaluate.
 struct EvaluatorException {};
+
+// The sum and the product of two values as every formula computes them. Where both are NaNs, the
+// processor passes on the one that stands first in its instruction, and for these two operations
+// a compiler orders the operands as it likes at each place; here the left one comes out (made
+// quiet) wherever the operation is compiled.
+inline double FormulaAdd(double left, double right) { return std::isnan(left) ? left + left : left + right; }
+inline double FormulaMultiply(double left, double right) { return std::isnan(left) ? left * left : left * right; }
+
+// One token of a formula (already folded to lower case) as the evaluator reads it.
+struct FormulaToken {
+    enum Type { kEnd = 0, kName = 1, kDelimiter = 2, kNumber = 3 };
+    int type = kEnd;
+    char const* start = nullptr;  // where the token begins, its leading blanks skipped
+    char text[32] = {};           // a name's first 15 characters; a number's whole text
+    bool is(char delimiter) const { return type == kDelimiter && text[0] == delimiter; }
+};
+
+// Reads the token at pos into token and moves pos past it and the blanks that follow. False when
+// the character at pos begins no token (pos is then past that character, which is the token's
+// text) or a number runs past 31 characters (pos then stands on the 32nd, the text holds the first
+// 31): the evaluator raises error 1 there.
+bool ReadFormulaToken(char const*& pos, FormulaToken& token);
 
 class Evaluator {
 public:
@@ -87,7 +111,6 @@ public:
     char const* GetLastErrorToken() const { return errorToken_; }
 
 private:
-    enum TokenType { kEnd = 0, kName = 1, kDelimiter = 2, kNumber = 3 };
     struct Variable {
         char name[kNameSize];
         double value;
@@ -95,7 +118,7 @@ private:
 
     int findVariable(char const* normalised) const;
     void nextToken();
-    bool isDelimiter(char c) const { return tokenType_ == kDelimiter && token_[0] == c; }
+    bool isDelimiter(char c) const { return token_.is(c); }
     double expression(bool* assigned);
     double sum();
     double product();
@@ -108,8 +131,7 @@ private:
     Variable vars_[kVariableSlots] = {};
     char formula_[kFormulaSize] = {};
     char const* pos_ = formula_;
-    char token_[kTokenSize] = {};
-    int tokenType_ = kEnd;
+    FormulaToken token_;
     int error_ = 0;
     int errorPosition_ = 0;
     char errorToken_[kTokenSize] = {};

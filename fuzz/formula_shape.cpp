@@ -1,7 +1,6 @@
 // Random 32-bit wide text (surrogates, values past U+10FFFF, negative values, NUL) as a formula
 // shape: the text is read by the Latin-1 rule, 512 points always come back, none is NaN, and
-// they are the points of evaluating every point by itself (the shape stops early only at errors
-// that recur).
+// they are the points of evaluating the text again at every point, bit for bit.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>

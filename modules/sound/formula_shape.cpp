@@ -1,26 +1,13 @@
 #include "modules/sound/formula_shape.h"
 
 #include <cmath>
-#include <cstring>
 
 #include "catalogue/curveblobs.h"
 #include "catalogue/formula.h"
 
 namespace vok {
 
-namespace {
-
 static_assert(kShapeFormulaTextSize == Evaluator::kFormulaSize + 1);
-
-// Whether an error met at one point comes back at every later one. The parse takes the same path
-// at every point (nothing in the grammar depends on a value) and the variable names only grow
-// along it (a variable is cleared only where the text ends, after which nothing can fail), so a
-// syntax error, an unknown name (4) or a full variable table (5) is met again at the same place,
-// unless a division by zero (3), the one error that depends on values, stops the point sooner.
-// Either way each later point is 0.
-bool Recurs(int code) { return code != 0 && code != 3; }
-
-}  // namespace
 
 int ShapeFormulaText(wchar_t const* formula, char* out, int size) {
     if (out == nullptr || size < 1) return 0;
@@ -35,30 +22,40 @@ int ShapeFormulaText(wchar_t const* formula, char* out, int size) {
     return n;
 }
 
-void ComputeShapeFormula(wchar_t const* formula, float* values) {
+void ComputeShapeFormula(wchar_t const* formula, float* values, FormulaProgram& program) {
     if (values == nullptr) return;
     char text[kShapeFormulaTextSize];
     ShapeFormulaText(formula, text, sizeof text);
-    Evaluator evaluator;
-    evaluator.ClearAllVars();
-    for (int i = 0; i < kShapePoints; ++i) {
-        double x = (i * 0.001953125 - 0.5) * 10;
-        evaluator.SetValue("x", &x);
-        double result = 0;
-        int const code = evaluator.Evaluate(text, &result, nullptr);
-        if (std::isnan(result)) result = 0;
-        values[i] = float(result * 0.1);
-        if (Recurs(code)) {
-            std::memset(values + i, 0, sizeof(float) * size_t(kShapePoints - i));
-            return;
+    program.Parse(text);
+    // In runs of a few points, to keep the stack small on the audio thread.
+    constexpr int kRun = 64;
+    static_assert(kShapePoints % kRun == 0);
+    int const x = program.Variable("x");
+    for (int first = 0; first < kShapePoints; first += kRun) {
+        double xs[kRun], results[kRun];
+        for (int i = 0; i < kRun; ++i) xs[i] = ((first + i) * 0.001953125 - 0.5) * 10;
+        program.RunAt(x, xs, results, kRun);
+        for (int i = 0; i < kRun; ++i) {
+            double const result = std::isnan(results[i]) ? 0 : results[i];
+            values[first + i] = float(result * 0.1);
         }
     }
 }
 
-MpBlob ShapeFormulaBlob(std::wstring const& formula) {
+void ComputeShapeFormula(wchar_t const* formula, float* values) {
+    FormulaProgram program;
+    ComputeShapeFormula(formula, values, program);
+}
+
+MpBlob ShapeFormulaBlob(std::wstring const& formula, FormulaProgram& program) {
     float values[kShapePoints];
-    ComputeShapeFormula(formula.c_str(), values);
+    ComputeShapeFormula(formula.c_str(), values, program);
     return BlobWaveshape::Create(values, kShapePoints);
+}
+
+MpBlob ShapeFormulaBlob(std::wstring const& formula) {
+    FormulaProgram program;
+    return ShapeFormulaBlob(formula, program);
 }
 
 }  // namespace vok
@@ -71,7 +68,7 @@ SemFormulaToShapeDsp::SemFormulaToShapeDsp(gmpi::IMpUnknown* host) : MpBase(host
 }
 
 void SemFormulaToShapeDsp::onSetPins() {
-    if (Formula.isUpdated()) Shape = vok::ShapeFormulaBlob(Formula);
+    if (Formula.isUpdated()) Shape = vok::ShapeFormulaBlob(Formula, program_);
 }
 
 // --- GUI parts ----------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <string>
 
+#include "catalogue/formula_program.h"
 #include "platform/gmpi/blob.h"
 #include "platform/gmpi/gui_base.h"
 #include "platform/gmpi/mp_base.h"
@@ -33,15 +34,17 @@ inline constexpr int kShapeFormulaTextSize = 513;
 // are written, always terminated. Returns the characters written. A null formula is empty.
 int ShapeFormulaText(wchar_t const* formula, char* out, int size);
 
-// Fills values[0 .. 511] from the formula. One evaluator per call, its variables cleared first
-// and kept from point to point, so a formula that assigns a variable sees the previous point's
-// value. A point whose evaluation fails is 0 (the evaluator's result after an error), a NaN
-// result is 0, an infinite one (or one beyond the float range) stays infinite. Every error but a
-// division by zero comes back at every later point, so the first such error ends the run with
-// zeros: the same points as evaluating each, without 512 failing evaluations on the audio thread.
+// Fills values[0 .. 511] from the formula: the points of evaluating the text at every point with
+// one evaluator, its variables cleared first and kept from point to point, so a formula that
+// assigns a variable sees the previous point's value. A point whose evaluation fails is 0 (the
+// evaluator's result after an error), a NaN result is 0, an infinite one (or one beyond the float
+// range) stays infinite. The text is read once into the program given (or one of its own) and the
+// program runs at each point: on the audio thread, nothing is allocated.
+void ComputeShapeFormula(wchar_t const* formula, float* values, FormulaProgram& program);
 void ComputeShapeFormula(wchar_t const* formula, float* values);
 
 // The "WSHP" blob of the formula's 512 points.
+MpBlob ShapeFormulaBlob(std::wstring const& formula, FormulaProgram& program);
 MpBlob ShapeFormulaBlob(std::wstring const& formula);
 
 }  // namespace vok
@@ -59,6 +62,7 @@ public:
 private:
     TextInPin Formula;
     BlobOutPin Shape;
+    vok::FormulaProgram program_;  // room to read the formula in, made before processing starts
 };
 
 class SemFormulaToShapeGui : public MpGuiBase {

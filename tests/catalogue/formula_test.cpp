@@ -1,8 +1,10 @@
 // The formula evaluator: its grammar and the rules that set it apart from other parsers, the
-// variable slots, the error details, hostile input, threads, and a random-expression judge.
+// variable slots, the error details, hostile input, threads, a random-expression judge; and the
+// formula read once into a program, run after run the same as evaluating the text.
 #include <gtest/gtest.h>
 #include <muParser.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "catalogue/formula.h"
+#include "catalogue/formula_program.h"
 
 namespace {
 
@@ -379,3 +382,130 @@ TEST(Formula, AgreesWithMuparserOnTheSharedSyntax) {
 }
 
 }  // namespace
+
+// --- The program: the formula read once, then run as the evaluator evaluates it ---------------
+
+// Runs the formula at each x on a fresh evaluator (evaluating the text every time) and on a
+// program read once, the variables of both kept from run to run, and compares every run: the
+// result bit for bit, the code, *assigned, the error details, kept and published.
+void ExpectProgramRunsAsEvaluator(std::string const& formula) {
+    SCOPED_TRACE(formula);
+    double const inf = INFINITY;
+    double const xs[] = {-5, 0, -0.01953125, 4.98046875, -0.0, 3, inf, -inf, NAN, 0};
+    std::vector<uint64_t> wanted;
+    Evaluator ev;
+    vok::FormulaProgram program;
+    program.Parse(formula.c_str());
+    int const x = program.Variable("x");
+    for (double value : xs) {
+        SCOPED_TRACE(value);
+        ASSERT_EQ(program.SetValue(x, value), ev.SetValue("x", &value));
+        Outcome const want = Eval(ev, formula.c_str());
+        int const published[] = {EE_ERROR.load(), ERPOS.load()};
+        std::string const publishedToken = ERTOK;
+        EE_ERROR.store(-1);
+        std::strcpy(ERTOK, "?");
+        Outcome got{-1, -99.0, kUnwritten};
+        got.code = program.Run(&got.result, &got.assigned);
+        ASSERT_EQ(got.code, want.code);
+        EXPECT_EQ(std::bit_cast<uint64_t>(got.result), std::bit_cast<uint64_t>(want.result));
+        EXPECT_EQ(got.assigned, want.assigned);
+        EXPECT_EQ(program.GetLastError(), want.code);
+        EXPECT_EQ(program.GetLastErrorPosition(), ev.GetLastErrorPosition());
+        EXPECT_STREQ(program.GetLastErrorToken(), ev.GetLastErrorToken());
+        if (want.code != 0) {
+            EXPECT_EQ(EE_ERROR.load(), published[0]);
+            EXPECT_EQ(ERPOS.load(), published[1]);
+            EXPECT_EQ(ERTOK, publishedToken);
+        } else {
+            EXPECT_EQ(EE_ERROR.load(), -1);
+            EXPECT_STREQ(ERTOK, "?");
+        }
+        EXPECT_EQ(ERANC, nullptr);
+        wanted.push_back(std::bit_cast<uint64_t>(want.result));
+    }
+    // Run over all the values at once, as the formula shapes run it.
+    vok::FormulaProgram batch;
+    batch.Parse(formula.c_str());
+    double results[std::size(xs)];
+    batch.RunAt(batch.Variable("x"), xs, results, int(std::size(xs)));
+    std::vector<uint64_t> got;
+    for (double r : results) got.push_back(std::bit_cast<uint64_t>(r));
+    EXPECT_EQ(got, wanted);
+}
+
+TEST(FormulaProgram, RunsAsTheEvaluatorEvaluatesTheText) {
+    std::string const digits31(31, '1');
+    char const* const formulas[] = {
+        // values, the grammar's quirks, every function
+        "1+2*3", "(1+2)*3", "2^3^2", "-2^2", "7%3", "-7%x", "10-4-x", "2*-x", "2--3", "+x", "x^-1",
+        "2^x", "x^0.5", "1e3", "1.2.3*x", ".", "x y", "1 2$", "X*2", "pi*x", "E^x", " x\t", "deg(x)",
+        "rad(x)", "sgn(x)", "sgn(sqrt(x))", "min(x,1)", "max(1,x)", "hypot(x,4)", "atan(x)*floor(x)",
+        "ceil(x)+abs(x)-log(x)+log10(x)+exp(x)", "sinh(x)*cosh(x)/tanh(x)", "asin(x)+acos(x)+tan(x)",
+        "sin(x", "max(1,x", "SIN ( X )", "abs(abs(abs(-x",
+        // NaN payloads: the sign of a NaN follows the operations in their order
+        "-sqrt(-1)+sqrt(-1)", "sqrt(-1)+-sqrt(-1)", "-(0/x)*sqrt(x)", "x-x*inf", "-log(x)-log(x)",
+        "min(sqrt(-1),-sqrt(-1))", "fmod", "x%x",
+        // zero divisors, by value and by constant, and the token after them
+        "1/x", "1/x$", "x%0", "x/0", "x/-0", "1/(x-3)*5", "5+1/(x-3)", "x/0.5", "x%0.75", "1/0/x",
+        // syntax errors, after what comes before them has run
+        "", "  ", "3$", "$3", "x+", "--3", "*2", "x\n", "(x+2", "2*(3", "()", "sin()", "sin(x,)",
+        "hypot(,1)", "foo(x)", "x(1)", "max(x)", "min(1,2,3)", "max(1,2,3,4,5)", "(a=x)/0+(", "(b=1)+q",
+        // names: unknown, constants hidden, assignments kept, cleared, inside calls
+        "q", "q+1", "x*q+1", "x^q", "x-q 1", "2*x*q", "x/q", "x%q", "a=b=3", "y=x", "y", "(y=x)*0+y", "t=t+x", "(t=x)*0+t", "e+(e=x)*0", "pi=x",
+        "pi", "pi=", "(a=x)+b+(b=1)", "x=", "sin(y=", "1/sin(y=", "b=sin(a=", "(y=", "max(x,y=",
+        "y=1/x", "z=(w=x)/x", "abcdefghijklmnoTAIL=x", "ABCDEFGHIJKLMNOther", "_=x", "_1+_",
+    };
+    for (char const* f : formulas) ExpectProgramRunsAsEvaluator(f);
+
+    // Long texts and tokens.
+    std::string sum = "x";
+    while (sum.size() < 511) sum += "+1";
+    ExpectProgramRunsAsEvaluator(sum.substr(0, 511));
+    ExpectProgramRunsAsEvaluator(sum.substr(0, 511) + "1");
+    ExpectProgramRunsAsEvaluator(digits31 + "*x");
+    ExpectProgramRunsAsEvaluator("x*" + digits31 + "1");
+    ExpectProgramRunsAsEvaluator(std::string(255, '(') + "x" + std::string(255, ')'));
+    ExpectProgramRunsAsEvaluator(std::string(511, '('));
+    std::string distinct;  // as many different names as the length allows
+    for (int i = 0; distinct.size() < 500; ++i) distinct += char('a' + i % 26) + std::to_string(i / 26) + "+";
+    ExpectProgramRunsAsEvaluator(distinct + "x");
+
+    // The variable table fills up: x and 49 others, then the 51st name; and a table that another
+    // name fills once x is cleared, so that setting x next time fails and reading it is error 4.
+    std::string full;
+    for (int k = 0; k < 50; ++k) full += "(v" + std::to_string(k) + "=x)+";
+    ExpectProgramRunsAsEvaluator(full + "x");
+    std::string refill = "b=x+";
+    for (int k = 0; k < 49; ++k) refill += "(v" + std::to_string(k) + "=1)+";
+    ExpectProgramRunsAsEvaluator(refill + "sin(x=");
+}
+
+TEST(FormulaProgram, AgreesWithTheEvaluatorOnRandomFormulas) {
+    FormulaGenerator gen(7);
+    for (int i = 0; i < 300; ++i) {
+        std::string const f = gen.Expression(1 + i % 6).ours;
+        if (f.size() <= 511) ExpectProgramRunsAsEvaluator(i % 3 == 0 ? "y=" + f : f);
+    }
+}
+
+TEST(FormulaProgram, VariablesOutsideTheFormulaTakeSlotsToo) {
+    vok::FormulaProgram program;
+    program.Parse("y");
+    EXPECT_EQ(program.Variable(""), -1);
+    EXPECT_EQ(program.Variable("Y"), program.Variable("y"));
+    for (int k = 0; k < Evaluator::kVariableSlots; ++k)
+        ASSERT_TRUE(program.SetValue(program.Variable(("o" + std::to_string(k)).c_str()), k));
+    EXPECT_EQ(program.Variable("one_more"), -1);  // 50 names beyond the formula's
+    EXPECT_FALSE(program.SetValue(-1, 1));
+    EXPECT_FALSE(program.SetValue(program.Variable("y"), 1));  // every slot held
+    EXPECT_EQ(program.Run(nullptr, nullptr), 4);
+    program.ClearAllVars();
+    EXPECT_TRUE(program.SetValue(program.Variable("y"), 2));
+    double result = 0;
+    EXPECT_EQ(program.Run(&result, nullptr), 0);
+    EXPECT_EQ(result, 2);
+    program.Parse("y");  // a new text empties the variables
+    EXPECT_EQ(program.Run(&result, nullptr), 4);
+    EXPECT_EQ(result, 0);
+}

@@ -11,6 +11,7 @@
 
 #include "catalogue/curveblobs.h"
 #include "catalogue/formula.h"
+#include "catalogue/formula_program.h"
 #include "foundation/storage.h"
 #include "modules/sound/formula_shape.h"
 #include "sound/float_ulps.h"
@@ -177,7 +178,7 @@ TEST(FormulaShape, WideTextIsReadByTheLatin1RuleWhateverTheLocale) {
 }
 
 TEST(FormulaShape, FailingFormulasGiveThePointsOfEvaluatingEachPoint) {
-    // Every point evaluated by itself against the computation that stops at an error that recurs.
+    // The text evaluated again at every point against the text read once and run at every point.
     char const* const texts[] = {
         "",          "   ",       "y",          "y*x",          "x+",           "x+)",       "sin()",
         "sin(x,)",   "foo(x)",    "max(x)",     "(x",           "()",           "x$",        "1/x",
@@ -196,6 +197,20 @@ TEST(FormulaShape, FailingFormulasGiveThePointsOfEvaluatingEachPoint) {
     many += "x";
     EXPECT_EQ(Bits(Shape(std::wstring(many.begin(), many.end()))), Bits(Reference(many)));
     EXPECT_EQ(Bits(Reference(many)), Bits(kZeros));
+}
+
+TEST(FormulaShape, AProgramReadsEachTextAfresh) {
+    // The DSP part keeps one program for every text it gets: nothing of one text (its variables,
+    // its names) reaches the points of the next.
+    vok::FormulaProgram program;
+    char const* const texts[] = {"y=x", "y", "e=x", "e", "(v=x)*0+1/x", "v+x", "sqrt(x", "x"};
+    for (char const* text : texts) {
+        SCOPED_TRACE(text);
+        std::wstring const wide(text, text + std::string(text).size());
+        Points points(vok::kShapePoints);
+        vok::ComputeShapeFormula(wide.c_str(), points.data(), program);
+        EXPECT_EQ(Bits(points), Bits(Reference(text)));
+    }
 }
 
 // The blob the three parts send for one text.
