@@ -19,7 +19,14 @@
 #define VOK_FFT_HAVE_AVX2 0
 #define VOK_FFT_AVX2
 #endif
+// The kernels are forced inline so that each transform is one loop nest per vector width. A build
+// that only checks behaviour (sanitizers, coverage) may define VOK_FFT_NO_FORCED_INLINE: forcing
+// every kernel into every instantiation makes those compilers take many minutes over this file.
+#ifdef VOK_FFT_NO_FORCED_INLINE
+#define VOK_FFT_INLINE inline
+#else
 #define VOK_FFT_INLINE inline __attribute__((always_inline))
+#endif
 
 namespace vok::fftkernel {
 namespace {
