@@ -179,7 +179,12 @@ int64_t SampleFrameWriter::EncodeDithered(float const* frames, int64_t count) {
             for (int64_t c = 0; c < channels; ++c) {
                 float const r = UniformDraw(m_random);
                 float& previous = m_ditherState[size_t(c)];
-                out[i * channels + c] = in[i * channels + c] + (r - previous) * half;
+                float const sample = in[i * channels + c];
+                float const dithered = sample + (r - previous) * half;
+                // The noise never carries a sample within full scale beyond it, where the
+                // encoders would wrap it to the other sign; a sample already beyond is left as
+                // given.
+                out[i * channels + c] = sample >= -1.0f && sample <= 1.0f ? std::clamp(dithered, -1.0f, 1.0f) : dithered;
                 previous = r;
             }
         }

@@ -19,7 +19,6 @@
 #include "foundation/audiofile/aifffile.h"
 #include "foundation/audiofile/aufile.h"
 #include "foundation/audiofile/chunkwalk.h"
-#include "foundation/audiofile/framewriter.h"
 #include "foundation/audiofile/wavfile.h"
 #include "foundation/numeric.h"
 #include "platform/host/dsp_driver.h"
@@ -409,12 +408,11 @@ Place PlaceOf(std::string const& path) {
     return place;
 }
 
-// The largest magnitude a sample may have in the sample format before its code wraps, with
-// room for the dither's step when it is on; 0 for the formats that hold any value (float and
-// double).
-float FullScale(int32_t code, bool dither) {
-    if (code == SampleFormat::Float || code == SampleFormat::Double) return 0.0f;
-    return float(1.0 - (dither ? SampleFrameWriter::DitherStep(code) : 0.0));
+// The largest magnitude a sample may have in the sample format before its code wraps (the
+// writers' dither keeps a sample within it there); 0 for the formats that hold any value (float
+// and double).
+float FullScale(int32_t code) {
+    return code == SampleFormat::Float || code == SampleFormat::Double ? 0.0f : 1.0f;
 }
 
 // Limits samples to +-fullScale and writes NaN as 0, counting them.
@@ -703,7 +701,7 @@ RenderResult Render(FactoryEntry entry, RenderRequest const& request, RenderHook
         for (TimedMidi& message : messages)
             if (message.frame < frames) driver.midi(pin, std::move(message.bytes), message.frame);
 
-    float const fullScale = FullScale(request.sampleFormat, request.dither);
+    float const fullScale = FullScale(request.sampleFormat);
     std::vector<float> outFrames(size_t(request.blockSize) * size_t(outChannels));
     for (int64_t done = 0; done < frames;) {
         if (stopSignal() != 0)

@@ -133,7 +133,8 @@ TEST(SampleCodecs, EncodesWithTheWriteScalesWrapsAndSaturatesSafely) {
 
 // The bytes every encoder made of the encoder table (tests/audiofile/encodertable.h) before
 // integer PCM was encoded a block at a time; the block encoders, on either path, must make the
-// same bytes, and so must the writers with dither on.
+// same bytes, and so must the writers with dither on (their 8-bit files were recorded again when
+// the dither stopped carrying full-scale samples beyond full scale).
 TEST(SampleCodecs, EncodersKeepTheirRecordedBytes) {
     struct Recorded {
         int32_t code;
@@ -154,9 +155,9 @@ TEST(SampleCodecs, EncodersKeepTheirRecordedBytes) {
         uint64_t digest;
     };
     static constexpr RecordedFile kDithered[] = {
-        {"wav", 1, 0x0913201E4014EE58ULL},  {"wav", 3, 0xE3DB99AD5AC405A6ULL}, {"wav", 4, 0x6D4F6801167E7FFDULL},
-        {"aiff", 2, 0x0141E2B0691B4B9BULL}, {"aiff", 3, 0xAF9171DBE3E353DFULL}, {"aiff", 4, 0xB85D14B44FBDC1A8ULL},
-        {"au", 2, 0x16455DA1FBE57EF0ULL},   {"au", 3, 0xC875961C32658420ULL},   {"au", 4, 0xC0FF8D0571486FDEULL},
+        {"wav", 1, 0x74D188027DCF3FCFULL},  {"wav", 3, 0xE3DB99AD5AC405A6ULL}, {"wav", 4, 0x6D4F6801167E7FFDULL},
+        {"aiff", 2, 0xCCEC6F460718CC08ULL}, {"aiff", 3, 0xAF9171DBE3E353DFULL}, {"aiff", 4, 0xB85D14B44FBDC1A8ULL},
+        {"au", 2, 0xDFF35B34E4915CA7ULL},   {"au", 3, 0xC875961C32658420ULL},   {"au", 4, 0xC0FF8D0571486FDEULL},
     };
     std::vector<float> const in = vokt::EncoderInputs();
     ASSERT_EQ(in.size(), 18263u);

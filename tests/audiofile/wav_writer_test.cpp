@@ -384,6 +384,35 @@ TEST(WavWriter, DitherIsHighPassedNoiseOfAboutOneStep) {
     EXPECT_EQ(lef32(b, 92), -0.456f);
 }
 
+TEST(WavWriter, DitherNeverWrapsASampleAtFullScale) {
+    struct Case {
+        int code;
+        int bits;
+    };
+    int const n = 2000;
+    for (Case c : {Case{PcmU8, 8}, Case{Pcm16, 16}, Case{Pcm24, 24}}) {
+        SCOPED_TRACE(c.bits);
+        int64_t const scale = (int64_t(1) << (c.bits - 1)) - 1;
+        std::vector<float> frames(2 * n);
+        for (int i = 0; i < n; ++i) frames[size_t(2 * i)] = 1.0f, frames[size_t(2 * i + 1)] = -1.0f;
+        std::vector<uint8_t> const b = writeImage({c.code, 2, 8000, false, true}, frames);
+        size_t const width = size_t(c.bits / 8);
+        for (int i = 0; i < 2 * n; ++i) {
+            size_t const at = 44 + size_t(i) * width;
+            int64_t v = 0;
+            if (c.bits == 8) {
+                v = int64_t(b.at(at)) - 128;
+            } else {
+                for (size_t k = 0; k < width; ++k) v |= int64_t(b.at(at + k)) << (8 * k);
+                if (v >= (int64_t(1) << (c.bits - 1))) v -= int64_t(1) << c.bits;
+            }
+            // Within a step of full scale, on the sample's own side.
+            if (i % 2 == 0) ASSERT_GE(v, scale - 1) << "sample " << i;
+            else ASSERT_LE(v, -(scale - 1)) << "sample " << i;
+        }
+    }
+}
+
 // --- The 32-bit size limit -------------------------------------------------------------
 
 TEST(WavWriter, DataStopBeforeTheRiffSizePasses32Bits) {

@@ -551,8 +551,8 @@ TEST(Render, IntegerFormatsLimitSamplesToFullScaleAndWriteNaNAsZero) {
     std::vector<Case> const cases = {
         {"u8", false, 5}, {"pcm16", false, 5}, {"pcm24", false, 5}, {"pcm32", false, 5},
         {"alaw", false, 5}, {"ulaw", false, 5},
-        // Dither limits to one step below full scale: every sample at full scale counts too.
-        {"u8", true, 4007}, {"pcm16", true, 4007}, {"pcm24", true, 4007},
+        // Dither never carries the runs at full scale beyond it.
+        {"u8", true, 5}, {"pcm16", true, 5}, {"pcm24", true, 5},
         {"float", false, 0},
     };
     for (Case const& c : cases) {
