@@ -3,44 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
 #include "bare_host.h"
 #include "modules/logic/midi_audio_switches.h"
-
-namespace {
-
-std::atomic<bool> gCounting{false};
-std::atomic<long> gAllocations{0};
-
-void* allocate(std::size_t size) {
-    if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-
-}  // namespace
-
-// Every plain form is replaced, so that whatever is allocated one way is freed the same way.
-void* operator new(std::size_t size) { return allocate(size); }
-void* operator new[](std::size_t size) { return allocate(size); }
-void* operator new(std::size_t size, std::nothrow_t const&) noexcept {
-    try {
-        return allocate(size);
-    } catch (std::bad_alloc const&) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, std::nothrow_t const& tag) noexcept { return operator new(size, tag); }
-void operator delete(void* p, std::nothrow_t const&) noexcept { std::free(p); }
-void operator delete[](void* p, std::nothrow_t const&) noexcept { std::free(p); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#include "support/allocation_watch.h"
 
 namespace {
 
@@ -72,11 +39,10 @@ struct Messages {
 
 // Runs the blocks, the event lists made beforehand; answers the allocations counted meanwhile.
 long countAllocations(BareHost& host, std::vector<std::vector<gmpi::MpEvent>> const& patterns) {
-    gAllocations = 0;
-    gCounting = true;
-    for (int block = 0; block < kBlocks; ++block) host.process(kBlock, patterns[size_t(block) % patterns.size()]);
-    gCounting = false;
-    return gAllocations.load();
+    return vokt::WatchAllocations([&] {
+               for (int block = 0; block < kBlocks; ++block)
+                   host.process(kBlock, patterns[size_t(block) % patterns.size()]);
+           }).count;
 }
 
 std::vector<std::vector<gmpi::MpEvent>> midiPatterns(Messages const& m, int32_t firstInput, int32_t inputs) {

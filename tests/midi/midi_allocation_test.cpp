@@ -3,9 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -15,37 +12,7 @@
 #include "modules/midi/midi_filter.h"
 #include "modules/midi/midi_keyboard.h"
 #include "modules/midi/midi_tuner.h"
-
-namespace {
-
-std::atomic<bool> gCounting{false};
-std::atomic<long> gAllocations{0};
-
-void* allocate(std::size_t size) {
-    if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-
-}  // namespace
-
-// Every plain form is replaced, so that whatever is allocated one way is freed the same way.
-void* operator new(std::size_t size) { return allocate(size); }
-void* operator new[](std::size_t size) { return allocate(size); }
-void* operator new(std::size_t size, std::nothrow_t const&) noexcept {
-    try {
-        return allocate(size);
-    } catch (std::bad_alloc const&) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, std::nothrow_t const& tag) noexcept { return operator new(size, tag); }
-void operator delete(void* p, std::nothrow_t const&) noexcept { std::free(p); }
-void operator delete[](void* p, std::nothrow_t const&) noexcept { std::free(p); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+#include "support/allocation_watch.h"
 
 namespace {
 
@@ -140,11 +107,10 @@ TEST(MidiAllocations, NothingAllocatesOnceOpen) {
         if (std::wstring(s.id) == L"VokMidiKeyboard") velocity.push_back(vokt::PinEvent(0, Kb::kVelocity, &kVolts, 4));
         host.process(kBlock, patterns[0]);  // the graph start sends each output's first value
         if (!velocity.empty()) host.process(kBlock, velocity);
-        gAllocations = 0;
-        gCounting = true;
-        for (int block = 1; block < kBlocks; ++block) host.process(kBlock, patterns[size_t(block) % patterns.size()]);
-        gCounting = false;
-        EXPECT_EQ(gAllocations.load(), 0);
+        vokt::Allocations const allocations = vokt::WatchAllocations([&] {
+            for (int block = 1; block < kBlocks; ++block) host.process(kBlock, patterns[size_t(block) % patterns.size()]);
+        });
+        EXPECT_EQ(allocations.count, 0);
         int32_t sent = 0;
         for (int32_t pin = 0; pin < BareHost::kMaxPins; ++pin) sent += host.valueCalls(pin);
         EXPECT_GT(sent, 0);

@@ -3,11 +3,8 @@
 // long stretch read in pieces (operator new watched for the largest block).
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <climits>
-#include <cstdlib>
 #include <cstdint>
-#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,43 +14,9 @@
 #include "catalogue/curveblobs.h"
 #include "modules/sound/wave_loader.h"
 #include "sound/samplefiles.h"
+#include "support/allocation_watch.h"
 #include "support/hosts.h"
 #include "support/support.h"
-
-namespace {
-
-// The largest single block operator new hands out while watching is on.
-std::atomic<bool> gWatching{false};
-std::atomic<size_t> gLargest{0};
-
-void* Allocate(std::size_t size) {
-    if (gWatching.load(std::memory_order_relaxed)) {
-        for (size_t seen = gLargest.load(); size > seen && !gLargest.compare_exchange_weak(seen, size);) {
-        }
-    }
-    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-    throw std::bad_alloc();
-}
-
-}  // namespace
-
-// Every plain form is replaced, so that whatever is allocated one way is freed the same way.
-void* operator new(std::size_t size) { return Allocate(size); }
-void* operator new[](std::size_t size) { return Allocate(size); }
-void* operator new(std::size_t size, std::nothrow_t const&) noexcept {
-    try {
-        return Allocate(size);
-    } catch (std::bad_alloc const&) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, std::nothrow_t const& tag) noexcept { return operator new(size, tag); }
-void operator delete(void* p, std::nothrow_t const&) noexcept { std::free(p); }
-void operator delete[](void* p, std::nothrow_t const&) noexcept { std::free(p); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -266,13 +229,11 @@ TEST(WaveLoader, ALongStretchIsReadInBoundedPieces) {
     ASSERT_TRUE(vokt::WriteWithSndfile(path, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 4, 44100, signal));
     Loader l;
     l.settings(0.0f, 1.0f, kLength);
-    gLargest = 0;
-    gWatching = true;
-    l.load(path);
-    gWatching = false;
+    vokt::Allocations const allocations = vokt::WatchAllocations([&] { l.load(path); });
     ASSERT_FALSE(l.error()) << vok::host::ToUtf8(l.errorText());
     EXPECT_EQ(l.last(), Expected(signal, 4, 0, kLength, 1.0f));
-    EXPECT_LE(gLargest.load(), size_t(kLength) * sizeof(float) + 4096);
+    EXPECT_LE(allocations.largest, size_t(kLength) * sizeof(float) + 4096);
+    EXPECT_GE(allocations.largest, size_t(kLength) * sizeof(float));  // the waveform itself: the watch saw it
 }
 
 TEST(WaveLoader, NamesAreResolvedThroughTheHost) {
