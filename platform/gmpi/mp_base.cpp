@@ -151,8 +151,17 @@ bool MpPluginBase::deliver(gmpi::MpEvent const& event) {
 void MpPluginBase::process(int32_t sampleFrames, gmpi::MpEvent const* events, int32_t eventCount) {
     // Denormal results flush to zero and denormal inputs count as zero while the part runs: a
     // decaying state then costs nothing extra. A host that has set both modes pays nothing.
-    if (DenormalsOff::ModesOn()) return processBlock(sampleFrames, events, eventCount);
-    DenormalsOff const denormalsOff;
+    bool const modesOn = DenormalsOff::ModesOn();
+    if (!modesOn) {
+        DenormalsOff const denormalsOff(modesOn);
+        return processBlock(sampleFrames, events, eventCount);
+    }
+    // The usual block: no event, no longer than the buffers, and a module that rules its own
+    // sleep, so that nothing is left to do after its routine.
+    if ((events == nullptr || eventCount <= 0) && sleepExplicit_ && sampleFrames > 0 && sampleFrames <= buffersFor_) {
+        blockPosition_ = 0;
+        return subProcess_(this, 0, sampleFrames);
+    }
     processBlock(sampleFrames, events, eventCount);
 }
 
@@ -161,16 +170,7 @@ void MpPluginBase::processBlock(int32_t sampleFrames, gmpi::MpEvent const* event
     sampleFrames = std::max(sampleFrames, 0);
     if (blockSize_ > 0) sampleFrames = std::min(sampleFrames, blockSize_);
     if (sampleFrames > buffersFor_) ensureBuffers(sampleFrames);
-
-    if (events == nullptr || eventCount <= 0) {
-        // Most blocks carry no event: one span.
-        if (sampleFrames > 0) {
-            blockPosition_ = 0;
-            subProcess_(this, 0, sampleFrames);
-        }
-    } else {
-        processSpans(sampleFrames, events, eventCount);
-    }
+    processSpans(sampleFrames, events, events == nullptr ? 0 : eventCount);
     if (!sleepExplicit_) reportImplicitSleep();
 }
 

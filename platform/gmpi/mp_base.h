@@ -29,7 +29,9 @@ public:
     static constexpr unsigned kDenormalsAreZero = 0x0040;
     static constexpr unsigned kBoth = kFlushToZero | kDenormalsAreZero;
 
-    DenormalsOff() : changed_(!ModesOn()) {
+    DenormalsOff() : DenormalsOff(ModesOn()) {}
+    // For a caller that has just asked ModesOn.
+    explicit DenormalsOff(bool modesOn) : changed_(!modesOn) {
         if (!changed_) return;
         saved_ = _mm_getcsr();
         _mm_setcsr(saved_ | kBoth);
@@ -64,6 +66,7 @@ private:
     unsigned saved_ = 0;
 #else
     DenormalsOff() = default;
+    explicit DenormalsOff(bool) {}
     static bool ModesOn() { return true; }
 #endif
 public:

@@ -7,6 +7,7 @@
 #include <cwchar>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -604,8 +605,8 @@ TEST(DspBase, RoutinesRunWhateverTheModulesOtherBases) {
     EXPECT_EQ(host.output(0).back(), 1.0f);
 }
 
-// Halves its input. It notes the floating-point mode it runs under and raises the divide-by-zero
-// flag, which only a write of the register after the call would clear again.
+// Halves its input, awake throughout. It notes the floating-point mode it runs under and raises
+// the divide-by-zero flag, which only a write of the register after the call would clear again.
 class Halver : public MpBase {
 public:
     enum Pin : int32_t { kIn, kOut };
@@ -615,6 +616,7 @@ public:
     }
     int32_t open() override {
         setSubProcess(&Halver::halve);
+        setSleep(false);
         return MpBase::open();
     }
     void halve(int32_t offset, int32_t count) {
@@ -632,14 +634,20 @@ public:
 };
 
 TEST(DspBase, ABlockLongerThanAnyBeforeGetsBuffersLongEnough) {
-    // Without a host there is no block size: the part's own buffers must follow the blocks.
-    auto* part = new Halver(nullptr);
-    ASSERT_EQ(part->open(), gmpi::MP_OK);
-    for (int32_t frames : {1, 64, 300}) {
-        part->process(frames, nullptr, 0);
-        EXPECT_EQ(part->Out.getBuffer()[frames - 1], 0.0f) << frames;
+    // Without a host there is no block size: the part's own buffers must follow the blocks,
+    // whether the caller has denormals off (the short way through a call) or not.
+    for (bool denormalsOff : {false, true}) {
+        SCOPED_TRACE(denormalsOff ? "denormals off" : "the caller's mode");
+        std::optional<DenormalsOff> mode;
+        if (denormalsOff) mode.emplace();
+        auto* part = new Halver(nullptr);
+        ASSERT_EQ(part->open(), gmpi::MP_OK);
+        for (int32_t frames : {1, 64, 300}) {
+            part->process(frames, nullptr, 0);
+            EXPECT_EQ(part->Out.getBuffer()[frames - 1], 0.0f) << frames;
+        }
+        part->release();
     }
-    part->release();
 }
 
 #if defined(__SSE__)
