@@ -12,7 +12,9 @@
 //   for (auto _ : state) osc.Process();
 //
 // An audio input keeps the samples of the first block (a constant, or what its source gave
-// then) unless Buffer replaces its block with the driver's own.
+// then) unless Buffer replaces its block with the driver's own. As a host's audio thread does,
+// the driver's thread has flush-to-zero and denormals-are-zero on for the driver's life, so a
+// part's calls leave the mode register alone; the thread's mode comes back when the driver goes.
 // Ownership: the driver owns the host, which owns the part. Threading: one thread.
 #pragma once
 
@@ -24,6 +26,7 @@
 #include <vector>
 
 #include "platform/gmpi/factory.h"
+#include "platform/gmpi/mp_base.h"
 #include "platform/gmpi/plugin.h"
 #include "platform/host/dsp_host.h"
 
@@ -60,6 +63,7 @@ public:
     }
 
 private:
+    DenormalsOff denormalsOff_;  // made first, gone last
     vok::host::DspHost host_;
     int32_t blockSize_;
     gmpi::IMpPlugin* plugin_ = nullptr;

@@ -1,6 +1,6 @@
 // WAV files, ours against libsndfile (and sox for a whole render) on the same files:
 //
-//   Read/<who>/<format>/<piece>   60 s of stereo 44.1 kHz (16-bit, 24-bit, float) opened, read
+//   Read/<who>/<format>/<piece>   60 s of stereo 44.1 kHz (16-, 24-, 32-bit, float) opened, read
 //                                 to the end in pieces of 2040 frames (what the sample player
 //                                 asks for) or 16384 frames, and closed; items are frames.
 //   Write/<who>/<format>          the same 60 s written from floats in pieces of 4096 frames
@@ -284,8 +284,9 @@ int main(int argc, char** argv) {
         int code;
     };
     Kind const kinds[] = {{"16bit", SF_FORMAT_PCM_16, vok::SampleFormat::Pcm16},
-                              {"24bit", SF_FORMAT_PCM_24, vok::SampleFormat::Pcm24},
-                              {"float", SF_FORMAT_FLOAT, vok::SampleFormat::Float}};
+                          {"24bit", SF_FORMAT_PCM_24, vok::SampleFormat::Pcm24},
+                          {"32bit", SF_FORMAT_PCM_32, vok::SampleFormat::Pcm32},
+                          {"float", SF_FORMAT_FLOAT, vok::SampleFormat::Float}};
     for (Kind s : kinds) {
         std::string const path = SignalFile(s.name, s.subtype, StereoSignal(), kChannels);
         for (int piece : {2040, 16384}) {

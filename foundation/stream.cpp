@@ -3,6 +3,7 @@
 #include "foundation/text.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -14,7 +15,7 @@ namespace vok {
 
 namespace {
 
-// The largest piece handed to the C library in one call.
+// The largest piece handed to the C library (or the system) in one call.
 constexpr long long kChunkBytes = 0x40000000LL;
 
 // Moves `total` bytes in pieces of at most kChunkBytes with move(offset, piece), which
@@ -58,6 +59,16 @@ FileStream::FileStream(File const& file, StreamMode mode) : m_file(file), m_mode
     if (!how || m_file.IsEmpty()) return;
     std::string const path = Utilities::StringToSystemString(m_file.GetFullPath());
     m_handle = std::fopen(path.c_str(), how);
+    NoteFileKind();
+}
+
+FileStream::FileStream(File const& file, std::FILE* handle) : m_handle(handle), m_file(file), m_mode(kRead) {
+    NoteFileKind();
+}
+
+void FileStream::NoteFileKind() {
+    struct stat status {};
+    m_regular = m_handle && ::fstat(::fileno(m_handle), &status) == 0 && S_ISREG(status.st_mode);
 }
 
 FileStream::~FileStream() {
@@ -111,11 +122,15 @@ long long FileStream::GetLength() {
 
 long long FileStream::GetPosition() {
     if (!m_handle) return -1;
-    return (long long)::ftello(m_handle);
+    if (m_direct && m_position >= 0) return m_position;
+    auto const position = (long long)::ftello(m_handle);
+    if (m_direct) m_position = position;
+    return position;
 }
 
 long long FileStream::SetPosition(long long offset, PosMode mode) {
     if (!m_handle) return -1;
+    LeaveDirect();
     int const whence = mode == kFromBeginning ? SEEK_SET : mode == kFromEnd ? SEEK_END : SEEK_CUR;
     if (::fseeko(m_handle, off_t(offset), whence) != 0) return -1;
     // A seek is the repositioning that a change of direction needs.
@@ -129,12 +144,39 @@ void FileStream::SwitchTo(LastOp op) {
     m_last = op;
 }
 
+bool FileStream::EnterDirect() {
+    if (m_direct) return true;
+    if (!m_regular) return false;  // a pipe could not take the bytes read ahead back
+    // Flushing a reading handle moves the file offset back over the bytes it read ahead, to
+    // the stream's position, and empties its buffer.
+    auto const position = (long long)::ftello(m_handle);
+    if (std::fflush(m_handle) != 0) return false;
+    m_direct = true;
+    m_position = position;
+    return true;
+}
+
+size_t FileStream::ReadDirect(unsigned char* out, size_t n) {
+    for (;;) {
+        ssize_t const got = ::read(::fileno(m_handle), out, n);
+        if (got >= 0) return size_t(got);
+        if (errno != EINTR) return 0;
+    }
+}
+
 long long FileStream::Read(void* buffer, long long count, long long elementSize) {
     if (!m_handle || !buffer || (m_mode != kRead && m_mode != kReadWrite)) return 0;
     long long const total = TransferBytes(count, elementSize);
     if (total < 1) return 0;
     SwitchTo(LastOp::kRead);
     auto* out = static_cast<unsigned char*>(buffer);
+    if (total >= kDirectReadBytes && EnterDirect()) {
+        // A short read is not the end: the next piece asks again, and only nothing ends it.
+        long long const moved = Chunked(total, [&](long long at, size_t piece) { return ReadDirect(out + at, piece); });
+        if (m_position >= 0) m_position += moved;
+        return moved / elementSize;
+    }
+    LeaveDirect();
     return Chunked(total, [&](long long at, size_t piece) { return std::fread(out + at, 1, piece, m_handle); }) /
            elementSize;
 }
@@ -143,6 +185,7 @@ long long FileStream::Write(void const* buffer, long long count, long long eleme
     if (!m_handle || !buffer || (m_mode != kWrite && m_mode != kReadWrite)) return 0;
     long long const total = TransferBytes(count, elementSize);
     if (total < 1) return 0;
+    LeaveDirect();
     SwitchTo(LastOp::kWrite);
     auto const* in = static_cast<unsigned char const*>(buffer);
     return Chunked(total, [&](long long at, size_t piece) { return std::fwrite(in + at, 1, piece, m_handle); }) /

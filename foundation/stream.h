@@ -1,7 +1,7 @@
 // Byte streams: the abstract vok::Stream, its file form vok::FileStream (a buffered C-library
-// file handle), vok::MemoryStream (a block of bytes in memory, for tests and for readers
-// that are handed a file image), and vok::StreamText, which writes formatted text to a
-// stream and reads NUL-terminated UTF-8 texts back.
+// file handle; large reads go straight to the caller), vok::MemoryStream (a block of bytes in
+// memory, for tests and for readers that are handed a file image), and vok::StreamText, which
+// writes formatted text to a stream and reads NUL-terminated UTF-8 texts back.
 //
 // Streams are reference counted (vok::RefObject): the count is 0 when a stream is made, the
 // first holder calls AddRef and every holder Release; the last Release deletes it.
@@ -96,22 +96,44 @@ public:
     long long GetPosition() override;
     long long SetPosition(long long offset, PosMode mode) override;
     // Transfers in pieces of at most 1 GiB, stopping at the first piece that moves nothing.
+    // A read of at least kDirectReadBytes from a regular file goes from the file straight into
+    // the caller's buffer with the system's read (the C library's buffer would only split it);
+    // smaller reads go through the C library's buffer.
     long long Read(void* buffer, long long count, long long elementSize) override;
     long long Write(void const* buffer, long long count, long long elementSize) override;
 
     File const& GetFile() const { return m_file; }
 
+    static constexpr long long kDirectReadBytes = 64 * 1024;
+
 private:
     enum class LastOp { kNone, kRead, kWrite };
     // A reading stream on a handle already open.
-    FileStream(File const& file, std::FILE* handle) : m_handle(handle), m_file(file), m_mode(kRead) {}
+    FileStream(File const& file, std::FILE* handle);
+    // Notes whether the handle is on a regular file (only there may reads bypass its buffer).
+    void NoteFileKind();
     // A read-write handle must be repositioned between a write and a read (and back).
     void SwitchTo(LastOp op);
+    // Reads that bypass the C library's buffer. Entering gives the bytes the handle read ahead
+    // back to the file (its offset returns to the stream's position); while direct, the
+    // handle's buffer stays empty and the file offset is the position. Seeks, writes and small
+    // reads leave, and the handle takes over again from the file offset.
+    bool EnterDirect();
+    void LeaveDirect() {
+        m_direct = false;
+        m_position = -1;
+    }
+    // One system read of at most n bytes (retried when a signal interrupts it); 0 at the end
+    // or on an error.
+    size_t ReadDirect(unsigned char* out, size_t n);
 
     std::FILE* m_handle = nullptr;
     File m_file;
     StreamMode m_mode;
     LastOp m_last = LastOp::kNone;
+    bool m_regular = false;     // the handle is on a regular file
+    bool m_direct = false;      // see EnterDirect
+    long long m_position = -1;  // while direct: the position when known, else -1
 };
 
 // ---------------------------------------------------------------------------------------

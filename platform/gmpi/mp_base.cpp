@@ -2,33 +2,9 @@
 
 #include <algorithm>
 
-#if defined(__SSE__) || defined(_M_X64)
-#include <xmmintrin.h>
-#endif
-
 namespace {
 // Autoduplicated pins stay far below this; larger indices are refused.
 constexpr int32_t kMaxPins = 1 << 16;
-
-// While a part processes, denormal results flush to zero and denormal inputs count as zero
-// (x86: the FTZ and DAZ bits of MXCSR): a decaying state then costs nothing extra. The caller's
-// mode comes back when the call ends.
-class DenormalsOff {
-public:
-#if defined(__SSE__) || defined(_M_X64)
-    DenormalsOff() : saved_(_mm_getcsr()) { _mm_setcsr(saved_ | kFlushToZero | kDenormalsAreZero); }
-    ~DenormalsOff() { _mm_setcsr(saved_); }
-
-private:
-    static constexpr unsigned kFlushToZero = 0x8000;
-    static constexpr unsigned kDenormalsAreZero = 0x0040;
-    unsigned saved_;
-#else
-    DenormalsOff() = default;
-#endif
-    DenormalsOff(DenormalsOff const&) = delete;
-    DenormalsOff& operator=(DenormalsOff const&) = delete;
-};
 }  // namespace
 
 MpPluginBase::MpPluginBase(gmpi::IMpUnknown* host) {
@@ -51,6 +27,7 @@ gmpi::ReturnCode MpPluginBase::setHost(gmpi::IMpUnknown* host) {
     if (host_ != nullptr) host_->release();
     host_ = audioHost;
     blockSize_ = host_ ? std::max(host_->getBlockSize(), 0) : 0;
+    buffersFor_ = -1;
     return gmpi::MP_OK;
 }
 
@@ -61,7 +38,10 @@ gmpi::ReturnCode MpPluginBase::initializePin(int32_t index, MpPinBase& pin) {
     pins_[size_t(index)] = &pin;
     pin.plugin_ = this;
     pin.index_ = index;
-    if (pin.getDatatype() == gmpi::MP_AUDIO) audioPins_.push_back(static_cast<MpAudioPinBase*>(&pin));
+    if (pin.getDatatype() == gmpi::MP_AUDIO) {
+        audioPins_.push_back(static_cast<MpAudioPinBase*>(&pin));
+        buffersFor_ = -1;
+    }
     updated_.reserve(pins_.size());
     return gmpi::MP_OK;
 }
@@ -70,6 +50,7 @@ gmpi::ReturnCode MpPluginBase::setBuffer(int32_t pinIndex, float* buffer) {
     MpPinBase* pin = pinAt(pinIndex);
     if (pin == nullptr || pin->getDatatype() != gmpi::MP_AUDIO) return gmpi::MP_FAIL;
     static_cast<MpAudioPinBase*>(pin)->buffer_ = buffer;
+    buffersFor_ = -1;
     return gmpi::MP_OK;
 }
 
@@ -116,12 +97,16 @@ MpPinBase* MpPluginBase::pinAt(int32_t index) const {
     return index >= 0 && size_t(index) < pins_.size() ? pins_[size_t(index)] : nullptr;
 }
 
+// An audio pin the host gave no buffer uses one of its own, as long as the longest block so far
+// (a host that tells no block size may pass longer blocks later).
 void MpPluginBase::ensureBuffers(int32_t sampleFrames) {
+    int32_t const frames = std::max({sampleFrames, blockSize_, 1});
     for (MpAudioPinBase* pin : audioPins_) {
-        if (pin->buffer_ != nullptr) continue;
-        pin->ownBuffer_.assign(size_t(std::max({sampleFrames, blockSize_, 1})), 0.0f);
+        if (pin->buffer_ != nullptr && pin->buffer_ != pin->ownBuffer_.data()) continue;  // the host's
+        if (pin->ownBuffer_.size() < size_t(frames)) pin->ownBuffer_.resize(size_t(frames), 0.0f);
         pin->buffer_ = pin->ownBuffer_.data();
     }
+    buffersFor_ = frames;
 }
 
 void MpPluginBase::markUpdated(MpPinBase& pin) {
@@ -164,13 +149,32 @@ bool MpPluginBase::deliver(gmpi::MpEvent const& event) {
 }
 
 void MpPluginBase::process(int32_t sampleFrames, gmpi::MpEvent const* events, int32_t eventCount) {
-    DenormalsOff const denormalsOff;
+    // Denormal results flush to zero and denormal inputs count as zero while the part runs: a
+    // decaying state then costs nothing extra. A host that has set both modes pays nothing.
+    bool const modesOn = DenormalsOff::ModesOn();
+    if (!modesOn) {
+        DenormalsOff const denormalsOff(modesOn);
+        return processBlock(sampleFrames, events, eventCount);
+    }
+    // The usual block: no event, no longer than the buffers, and a module that rules its own
+    // sleep, so that nothing is left to do after its routine.
+    if ((events == nullptr || eventCount <= 0) && sleepExplicit_ && sampleFrames > 0 && sampleFrames <= buffersFor_) {
+        blockPosition_ = 0;
+        return subProcess_(this, 0, sampleFrames);
+    }
+    processBlock(sampleFrames, events, eventCount);
+}
+
+void MpPluginBase::processBlock(int32_t sampleFrames, gmpi::MpEvent const* events, int32_t eventCount) {
     // Spans never reach past the block's buffers.
     sampleFrames = std::max(sampleFrames, 0);
     if (blockSize_ > 0) sampleFrames = std::min(sampleFrames, blockSize_);
-    if (events == nullptr) eventCount = 0;
-    ensureBuffers(sampleFrames);
+    if (sampleFrames > buffersFor_) ensureBuffers(sampleFrames);
+    processSpans(sampleFrames, events, events == nullptr ? 0 : eventCount);
+    if (!sleepExplicit_) reportImplicitSleep();
+}
 
+void MpPluginBase::processSpans(int32_t sampleFrames, gmpi::MpEvent const* events, int32_t eventCount) {
     int32_t position = 0;
     // An event's time within what is left of the block (late or early times are held inside it).
     auto timeOf = [&](gmpi::MpEvent const& event) {
@@ -194,18 +198,19 @@ void MpPluginBase::process(int32_t sampleFrames, gmpi::MpEvent const* events, in
             updated_.clear();
         }
     }
+}
 
-    // The implicit sleep rule of a module that never asked: quiet once no audio pin streams.
-    if (!sleepExplicit_ && host_ != nullptr) {
-        bool quiet = true;
-        for (MpAudioPinBase* pin : audioPins_) {
-            bool streams = pin->getDirection() == gmpi::MP_IN ? static_cast<AudioInPin*>(pin)->isStreaming()
-                                                              : static_cast<AudioOutPin*>(pin)->isStreaming();
-            if (streams) quiet = false;
-        }
-        if (quiet != sleepReported_) {
-            sleepReported_ = quiet;
-            host_->setSleep(quiet);
-        }
+// The implicit sleep rule of a module that never asked: quiet once no audio pin streams.
+void MpPluginBase::reportImplicitSleep() {
+    if (host_ == nullptr) return;
+    bool quiet = true;
+    for (MpAudioPinBase* pin : audioPins_) {
+        bool streams = pin->getDirection() == gmpi::MP_IN ? static_cast<AudioInPin*>(pin)->isStreaming()
+                                                          : static_cast<AudioOutPin*>(pin)->isStreaming();
+        if (streams) quiet = false;
+    }
+    if (quiet != sleepReported_) {
+        sleepReported_ = quiet;
+        host_->setSleep(quiet);
     }
 }

@@ -12,6 +12,68 @@
 #include "platform/gmpi/member_call.h"
 #include "platform/gmpi/plugin.h"
 
+#if defined(__SSE__) || defined(_M_X64)
+#include <xmmintrin.h>
+#endif
+
+// Flush-to-zero and denormals-are-zero (x86: the FTZ and DAZ bits of MXCSR) on the calling
+// thread for the object's life; the thread's own mode comes back when it goes. Writing the
+// register is dear, and so is reading it (the read waits for every floating-point operation in
+// flight): when both modes are on already, as a host sets them once on its audio thread, the
+// register is neither read nor written. Every process call of a part runs under one; a host
+// holds one around its runs of blocks.
+class DenormalsOff {
+public:
+#if defined(__SSE__) || defined(_M_X64)
+    static constexpr unsigned kFlushToZero = 0x8000;
+    static constexpr unsigned kDenormalsAreZero = 0x0040;
+    static constexpr unsigned kBoth = kFlushToZero | kDenormalsAreZero;
+
+    DenormalsOff() : DenormalsOff(ModesOn()) {}
+    // For a caller that has just asked ModesOn.
+    explicit DenormalsOff(bool modesOn) : changed_(!modesOn) {
+        if (!changed_) return;
+        saved_ = _mm_getcsr();
+        _mm_setcsr(saved_ | kBoth);
+    }
+    ~DenormalsOff() {
+        if (changed_) _mm_setcsr(saved_);
+    }
+
+    // Whether the calling thread flushes denormal results to zero and counts denormal inputs as
+    // zero, told from two operations rather than from the register. An exact product below the
+    // normal range is flushed to +0 only under flush-to-zero (without it the product raises no
+    // flag, so a caller without the mode finds its status flags as they were); a denormal is
+    // not above zero only under denormals-are-zero. Where the operations cannot be pinned to
+    // this point, the register is read.
+    static bool ModesOn() {
+#if defined(__GNUC__)
+        float a = 0x1p-100f, b = 0x1p-40f, denormal = 0x1p-140f, zero = 0.0f;
+        asm volatile("" : "+x"(a), "+x"(b), "+x"(denormal), "+x"(zero));  // here, not folded
+        float product = a * b;
+        asm volatile("" : "+x"(product));  // under the caller's mode, before anything changes it
+        if (__builtin_bit_cast(unsigned, product) != 0) return false;
+        bool above = denormal > zero;
+        asm volatile("" : "+r"(above));
+        return !above;
+#else
+        return (_mm_getcsr() & kBoth) == kBoth;
+#endif
+    }
+
+private:
+    bool changed_;
+    unsigned saved_ = 0;
+#else
+    DenormalsOff() = default;
+    explicit DenormalsOff(bool) {}
+    static bool ModesOn() { return true; }
+#endif
+public:
+    DenormalsOff(DenormalsOff const&) = delete;
+    DenormalsOff& operator=(DenormalsOff const&) = delete;
+};
+
 class MpPluginBase : public gmpi::IMpPlugin {
 public:
     // The create function passes null: the host arrives through setHost.
@@ -77,6 +139,9 @@ private:
     bool deliver(gmpi::MpEvent const& event);  // true when the event calls for onSetPins
     void markUpdated(MpPinBase& pin);
     void ensureBuffers(int32_t sampleFrames);
+    void processBlock(int32_t sampleFrames, gmpi::MpEvent const* events, int32_t eventCount);
+    void processSpans(int32_t sampleFrames, gmpi::MpEvent const* events, int32_t eventCount);
+    void reportImplicitSleep();
     void sendPin(int32_t blockPosition, int32_t pinIndex, int32_t size, void const* data);
     void sendStreaming(int32_t blockPosition, int32_t pinIndex, bool isStreaming);
 
@@ -84,6 +149,7 @@ private:
     gmpi::IMpAudioHost* host_ = nullptr;
     int32_t blockSize_ = 0;
     int32_t blockPosition_ = 0;
+    int32_t buffersFor_ = -1;  // every audio pin has a buffer of this many frames; -1: not known
     gmpi::MemberCall<MpPluginBase, int32_t, int32_t> subProcess_{&MpPluginBase::subProcessNothing};
     std::vector<MpPinBase*> pins_;          // by index; null in gaps
     std::vector<MpAudioPinBase*> audioPins_;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/gmpi/mp_base.h"
+
 namespace vok::host {
 
 namespace {
@@ -283,6 +285,9 @@ void DspDriver::run(int64_t samples) {
         error("run without a part");
         return;
     }
+    // As a host's audio thread runs: the part's calls then find the mode set and leave the
+    // register alone. The caller's mode comes back when the run ends.
+    DenormalsOff const denormalsOff;
     while (samples > 0) {
         auto length = int32_t(std::min<int64_t>(samples, options_.blockSize));
         runBlock(length);

@@ -7,11 +7,14 @@
 // until an event wakes it; meanwhile its audio outputs hold their last sample. What the part
 // does wrong (bad positions, unknown pins, wrong value sizes) and misuse of the driver are
 // recorded as protocol errors (protocol_errors.h); the driver itself never reports them.
+// A run of blocks (run) has flush-to-zero and denormals-are-zero on, as a host's audio thread
+// has: the hooks below and the input signals are called in that mode too. The caller's mode
+// comes back when run returns.
 //
 // DspHost (the test host) records what the part does through the hooks below; `vokhost render`
 // feeds the inputs from files and writes the output buffers after each block. A benchmark opens
 // a part here, runs the first block with run() and then calls plugin()->process() itself on the
-// same buffers (buffer(pin)).
+// same buffers (buffer(pin)), holding a DenormalsOff (mp_base.h) meanwhile as a host would.
 //
 // A class that overrides a hook makes the part after its own construction (load or adopt in
 // its constructor's body), so that calls the part makes while opening reach the hooks.
@@ -99,7 +102,8 @@ public:
     // The data type of a pin the part has no object for, to check what it sends there.
     void declarePin(int32_t pin, int32_t datatype) { declared_[pin] = datatype; }
 
-    // Runs blocks of the block size (the last one shorter when needed).
+    // Runs blocks of the block size (the last one shorter when needed), with flush-to-zero and
+    // denormals-are-zero on until it returns.
     void run(int64_t samples);
     void runBlocks(int64_t blocks) { run(blocks * options_.blockSize); }
     int64_t now() const { return now_; }

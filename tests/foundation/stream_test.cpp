@@ -190,6 +190,83 @@ TEST(FileStream, LengthOfAWriteStreamCountsBufferedBytes) {
     EXPECT_FALSE(out->IsExhausted());
 }
 
+// Large reads bypass the C library's buffer. A script of reads, writes and seeks runs on a file
+// stream and on a memory stream over the same bytes (the model): every answer, every position
+// and the bytes read must agree, and so must the file at the end.
+TEST(FileStream, LargeReadsAgreeWithSmallOnesWhateverCameBefore) {
+    long long const big = FileStream::kDirectReadBytes;
+    struct Op {
+        char what;  // r read, w write, s seek
+        long long count, size;  // read/write: elements and element size; seek: offset and mode
+    };
+    struct Script {
+        char const* name;
+        Stream::StreamMode mode;
+        std::vector<Op> ops;
+    };
+    std::vector<Script> const scripts = {
+        {"a large read after a small one: the buffered bytes first",
+         Stream::kRead,
+         {{'r', 10, 1}, {'r', big + 5, 1}, {'r', 3, 1}, {'r', big, 1}, {'r', 7, 1}}},
+        {"large reads one after another, then small",
+         Stream::kRead,
+         {{'r', big / 4, 4}, {'r', big * 2 + 1, 1}, {'r', 1, 1}, {'r', big / 8, 8}}},
+        {"after seeks of every kind",
+         Stream::kRead,
+         {{'r', big, 1},
+          {'s', -100, Stream::kFromCurrent},
+          {'r', big, 1},
+          {'s', 5, Stream::kFromBeginning},
+          {'r', 2, 1},
+          {'r', big, 1},
+          {'s', -(big + 9), Stream::kFromEnd},
+          {'r', big, 1},
+          {'r', 4, 1}}},
+        {"at the end: whole elements, then nothing",
+         Stream::kRead,
+         {{'s', -(big / 2 + 2), Stream::kFromEnd}, {'r', big / 4, 4}, {'r', big, 1}, {'r', 1, 1},
+          {'s', -3, Stream::kFromCurrent}, {'r', big, 1}}},
+        {"reads and writes on one stream",
+         Stream::kReadWrite,
+         {{'w', 10, 1}, {'r', big, 1}, {'w', 3, 1}, {'r', 2, 1}, {'r', big + 1, 1}, {'w', big + 2, 1},
+          {'s', 0, Stream::kFromBeginning}, {'r', 3 * big, 1}}},
+    };
+    Bytes content(size_t(3 * big + 123));
+    for (size_t i = 0; i < content.size(); ++i) content[i] = (unsigned char)(i * 7 + (i >> 9));
+    Bytes const written(size_t(big + 2), 0xEE);
+    vokt::TempDir dir;
+    std::string const path = dir.file("large.bin");
+    for (Script const& script : scripts) {
+        SCOPED_TRACE(script.name);
+        vokt::writeFile(path, content);
+        Bytes expected;
+        {
+            FileStream file(F(path), script.mode);
+            ASSERT_TRUE(file.IsValid());
+            MemoryStream model(content.data(), (long long)content.size(), script.mode);
+            for (size_t k = 0; k < script.ops.size(); ++k) {
+                Op const op = script.ops[k];
+                SCOPED_TRACE(testing::Message() << "step " << k);
+                if (op.what == 's') {
+                    auto const mode = Stream::PosMode(op.size);
+                    EXPECT_EQ(file.SetPosition(op.count, mode), model.SetPosition(op.count, mode));
+                } else if (op.what == 'w') {
+                    EXPECT_EQ(file.Write(written.data(), op.count, op.size), model.Write(written.data(), op.count, op.size));
+                } else {
+                    Bytes fromFile(size_t(op.count * op.size), 0), fromModel(fromFile.size(), 0);
+                    long long const n = file.Read(fromFile.data(), op.count, op.size);
+                    EXPECT_EQ(n, model.Read(fromModel.data(), op.count, op.size));
+                    EXPECT_TRUE(fromFile == fromModel) << "the bytes read";
+                }
+                EXPECT_EQ(file.GetPosition(), model.GetPosition());
+            }
+            EXPECT_EQ(file.IsExhausted(), model.IsExhausted());
+            expected = model.GetData();
+        }
+        EXPECT_TRUE(vokt::readFile(path) == expected) << "the file at the end";
+    }
+}
+
 TEST(MemoryStream, BehavesAsAFile) {
     Bytes const content = Counting(10);
     MemoryStream in(content.data(), 10);

@@ -7,10 +7,12 @@
 #include <cwchar>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/gmpi/mp_base.h"
+#include "platform/host/dsp_driver.h"
 #include "platform/host/dsp_host.h"
 
 namespace {
@@ -602,6 +604,103 @@ TEST(DspBase, RoutinesRunWhateverTheModulesOtherBases) {
     EXPECT_EQ(host.module<SecondBase>()->spans, 1);
     EXPECT_EQ(host.output(0).back(), 1.0f);
 }
+
+// Halves its input, awake throughout. It notes the floating-point mode it runs under and raises
+// the divide-by-zero flag, which only a write of the register after the call would clear again.
+class Halver : public MpBase {
+public:
+    enum Pin : int32_t { kIn, kOut };
+    explicit Halver(gmpi::IMpUnknown* host) : MpBase(host) {
+        initializePin(kIn, In);
+        initializePin(kOut, Out);
+    }
+    int32_t open() override {
+        setSubProcess(&Halver::halve);
+        setSleep(false);
+        return MpBase::open();
+    }
+    void halve(int32_t offset, int32_t count) {
+#if defined(__SSE__)
+        mode = _mm_getcsr();
+#endif
+        volatile float one = 1.0f, zero = 0.0f;
+        volatile float infinite = one / zero;
+        (void)infinite;
+        for (int32_t i = offset; i < offset + count; ++i) Out.getBuffer()[i] = In.getBuffer()[i] * 0.5f;
+    }
+    unsigned mode = 0;
+    AudioInPin In;
+    AudioOutPin Out;
+};
+
+TEST(DspBase, ABlockLongerThanAnyBeforeGetsBuffersLongEnough) {
+    // Without a host there is no block size: the part's own buffers must follow the blocks,
+    // whether the caller has denormals off (the short way through a call) or not.
+    for (bool denormalsOff : {false, true}) {
+        SCOPED_TRACE(denormalsOff ? "denormals off" : "the caller's mode");
+        std::optional<DenormalsOff> mode;
+        if (denormalsOff) mode.emplace();
+        auto* part = new Halver(nullptr);
+        ASSERT_EQ(part->open(), gmpi::MP_OK);
+        for (int32_t frames : {1, 64, 300}) {
+            part->process(frames, nullptr, 0);
+            EXPECT_EQ(part->Out.getBuffer()[frames - 1], 0.0f) << frames;
+        }
+        part->release();
+    }
+}
+
+#if defined(__SSE__)
+// Whatever mode the caller has, a part processes with flush-to-zero and denormals-are-zero on. A
+// caller without both gets its register back as it was (the flag raised inside is gone: the
+// register was written back); a caller with both finds the register never written (the flag
+// raised inside is still there).
+TEST(DspBase, PartsProcessWithDenormalsOffAndTouchTheRegisterOnlyWhenTheCallerHasThemOn) {
+    constexpr unsigned kFlags = 0x3F, kDivideByZero = 0x04, kModes = 0x8040;
+    struct Case {
+        char const* name;
+        unsigned modes;
+        bool exact;  // the whole register comes back, status flags included
+    };
+    std::vector<Case> const cases = {
+        {"neither", 0, true},
+        {"denormals are zero only", 0x0040, true},
+        // Telling the modes apart raises the underflow flags of such a caller before it is saved.
+        {"flush to zero only", 0x8000, false},
+        {"both", kModes, false},
+    };
+    vok::host::DspDriver driver({.blockSize = 4});
+    auto* part = new Halver(nullptr);
+    ASSERT_TRUE(driver.adopt(part));
+    driver.run(4);
+    float* in = driver.buffer(Halver::kIn);
+    float const* out = driver.buffer(Halver::kOut);
+    unsigned const saved = _mm_getcsr();
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A denormal input, a product below the normal range, an ordinary one.
+        float const samples[] = {1e-39f, std::numeric_limits<float>::min(), 1.0f, -3.0f};
+        std::copy(std::begin(samples), std::end(samples), in);
+        unsigned const before = (saved & ~(kModes | kFlags)) | c.modes;
+        _mm_setcsr(before);
+        driver.plugin()->process(4, nullptr, 0);
+        unsigned const after = _mm_getcsr();
+        _mm_setcsr(saved);
+        EXPECT_EQ(part->mode & kModes, kModes);
+        EXPECT_EQ(std::vector<float>(out, out + 4), (std::vector<float>{0.0f, 0.0f, 0.5f, -1.5f}));
+        EXPECT_EQ(after & ~kFlags, before) << "the caller's modes";
+        if (c.modes == kModes) {
+            EXPECT_TRUE(after & kDivideByZero) << "the register was written";
+        } else {
+            EXPECT_FALSE(after & kDivideByZero) << "the register was not restored";
+        }
+        if (c.exact) {
+            EXPECT_EQ(after, before);
+        }
+    }
+    EXPECT_TRUE(driver.errors().empty());
+}
+#endif
 
 TEST(DspBase, MidiGoesThroughWithItsPinIndex) {
     Started started;

@@ -3,6 +3,7 @@
 // block through the driver and then call the part directly on the same buffers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <tuple>
 #include <vector>
 
@@ -72,5 +73,28 @@ TEST(DspDriver, ABenchmarkRunsTheFirstBlockThroughTheDriverThenCallsThePartDirec
     EXPECT_TRUE(driver.isStreaming(kOut));
     EXPECT_TRUE(driver.errors().empty());
 }
+
+#if defined(__SSE__)
+// As a host's audio thread runs: the part and the input signals see flush-to-zero and
+// denormals-are-zero on during a run; the caller's mode is back once run returns.
+TEST(DspDriver, RunsWithDenormalsOffAndGivesTheCallersModeBack) {
+    constexpr unsigned kModes = 0x8040;
+    vok::host::DspDriver driver({.blockSize = 8});
+    ASSERT_TRUE(driver.adopt(new AddOne(nullptr)));
+    unsigned seen = 0;
+    driver.feedAudio(kIn, [&](int64_t, int32_t count, float* out) {
+        seen = _mm_getcsr();
+        std::fill_n(out, count, 0.0f);
+    }, 0);
+    unsigned const saved = _mm_getcsr();
+    _mm_setcsr(saved & ~kModes);
+    unsigned const before = _mm_getcsr();
+    driver.run(16);
+    unsigned const after = _mm_getcsr();
+    _mm_setcsr(saved);
+    EXPECT_EQ(seen & kModes, kModes);
+    EXPECT_EQ(after, before);
+}
+#endif
 
 }  // namespace
