@@ -16,7 +16,7 @@
 
 #include "bench/dsp_driver.h"
 #include "bench/peer_ratio.h"
-#include "catalogue/curveblobs.h"
+#include "modules/types/curveblobs.h"
 #include "foundation/curves.h"
 #include "modules/sound/adsr.h"
 #include "modules/sound/level_vca.h"

@@ -1,10 +1,10 @@
-// The four-lane approximations (modules/conversion/vec4.h) next to the C library in the same run:
+// The four-lane approximations (modules/common/vec4.h) next to the C library in the same run:
 // each function over 64 and 4096 unaligned floats, as vok's four-lane form, as the scalar C
 // library function (logf, expf, sinf, cosf, log2f, floorf, ceilf) and, where glibc has one, as its
 // vector library's four-lane function (libmvec, _ZGVbN4v_*). Counters: ns per sample, and each
 // side's largest error against double precision over the same inputs (absolute, relative, ULP).
 // Compare the ns_per_sample of the rows of one function and size.
-#include "modules/conversion/vec4.h"
+#include "modules/common/vec4.h"
 
 #include <benchmark/benchmark.h>
 #include <emmintrin.h>

@@ -8,7 +8,7 @@
 // counts and lengths in a document must never size memory.
 #include "audio_reader_harness.h"
 
-#include "catalogue/valueblob.h"
+#include "modules/types/valueblob.h"
 #include "modules/arrays/array_element.h"
 #include "modules/arrays/array_file.h"
 

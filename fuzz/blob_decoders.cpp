@@ -5,9 +5,9 @@
 // very bytes it was read from (where the conversion is the identity); nothing is read past
 // the bytes, and nothing is allocated for more items than they can hold (libFuzzer's malloc
 // limit catches a forged count).
-#include "catalogue/arrayblob.h"
-#include "catalogue/curveblobs.h"
-#include "catalogue/valueblob.h"
+#include "modules/types/arrayblob.h"
+#include "modules/types/curveblobs.h"
+#include "modules/types/valueblob.h"
 
 #include <bit>
 #include <cstddef>

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "catalogue/colorpin.h"
+#include "modules/types/colorpin.h"
 
 namespace {
 

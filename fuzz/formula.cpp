@@ -11,8 +11,8 @@
 #include <limits>
 #include <string>
 
-#include "catalogue/formula.h"
-#include "catalogue/formula_program.h"
+#include "modules/types/formula.h"
+#include "modules/types/formula_program.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "catalogue/curveblobs.h"
-#include "catalogue/formula.h"
+#include "modules/types/curveblobs.h"
+#include "modules/types/formula.h"
 #include "modules/sound/formula_shape.h"
 
 namespace {

@@ -18,9 +18,9 @@
 #include <new>
 #include <string>
 
-#include "catalogue/arrayblob.h"
-#include "catalogue/blobcodec.h"
-#include "catalogue/valueblob.h"
+#include "modules/types/arrayblob.h"
+#include "modules/types/blobcodec.h"
+#include "modules/types/valueblob.h"
 #include "platform/gmpi/pin_traits.h"
 
 namespace vok {

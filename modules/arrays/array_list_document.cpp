@@ -6,7 +6,7 @@
 #include <new>
 #include <type_traits>
 
-#include "catalogue/curveblobs.h"
+#include "modules/types/curveblobs.h"
 #include "foundation/cpufeature.h"
 #include "foundation/stream.h"
 #include "foundation/text.h"

@@ -31,8 +31,8 @@
 #include <limits>
 #include <utility>
 
-#include "modules/conversion/vec4.h"
-#include "modules/sound/sound_helpers.h"
+#include "modules/common/vec4.h"
+#include "modules/common/sound_helpers.h"
 #include "platform/gmpi/mp_base.h"
 
 namespace vok::audio_math {

@@ -22,7 +22,7 @@
 
 #include <cstdint>
 
-#include "catalogue/colorpin.h"
+#include "modules/types/colorpin.h"
 #include "platform/gmpi/gui_base.h"
 
 namespace vok {

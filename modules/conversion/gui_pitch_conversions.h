@@ -21,7 +21,7 @@
 
 #include <cstdint>
 
-#include "modules/conversion/note_names.h"
+#include "modules/common/note_names.h"
 #include "platform/gmpi/gui_base.h"
 
 namespace vok {

@@ -17,7 +17,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "modules/conversion/vec4.h"
+#include "modules/common/vec4.h"
 #include "platform/gmpi/mp_base.h"
 
 namespace vok {

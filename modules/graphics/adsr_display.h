@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "catalogue/colorpin.h"
+#include "modules/types/colorpin.h"
 #include "foundation/envelope.h"
 #include "platform/gmpi/drawing.h"
 #include "platform/gmpi/gfx_base.h"

@@ -22,8 +22,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "catalogue/colorpin.h"
-#include "catalogue/voicepin.h"
+#include "modules/types/colorpin.h"
+#include "modules/types/voicepin.h"
 #include "foundation/rectf.h"
 #include "foundation/storage.h"
 #include "platform/gmpi/drawing.h"

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "catalogue/colorpin.h"
+#include "modules/types/colorpin.h"
 #include "platform/gmpi/drawing_types.h"
 #include "platform/gmpi/gfx_base.h"
 #include "platform/gmpi/gui_pins.h"

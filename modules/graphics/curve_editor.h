@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "catalogue/colorpin.h"
+#include "modules/types/colorpin.h"
 #include "modules/graphics/table_editor.h"
 
 class SemCurveCtrlXP final : public vok::gfx::TableEditor {

@@ -21,7 +21,7 @@
 #include <cstdint>
 #include <string>
 
-#include "catalogue/colorpin.h"
+#include "modules/types/colorpin.h"
 #include "foundation/rectf.h"
 #include "foundation/storage.h"
 #include "platform/gmpi/drawing.h"

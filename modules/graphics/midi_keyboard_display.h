@@ -13,7 +13,7 @@
 #include <array>
 #include <cstdint>
 
-#include "catalogue/colorpin.h"
+#include "modules/types/colorpin.h"
 #include "platform/gmpi/drawing.h"
 #include "platform/gmpi/gfx_base.h"
 #include "platform/gmpi/gui_pins.h"

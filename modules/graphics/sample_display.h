@@ -28,7 +28,7 @@
 #include <mutex>
 #include <vector>
 
-#include "catalogue/colorpin.h"
+#include "modules/types/colorpin.h"
 #include "foundation/string.h"
 #include "modules/graphics/sample_summary.h"
 #include "platform/gmpi/drawing.h"

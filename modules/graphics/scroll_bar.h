@@ -21,7 +21,7 @@
 
 #include <cstdint>
 
-#include "catalogue/colorpin.h"
+#include "modules/types/colorpin.h"
 #include "foundation/timer.h"
 #include "platform/gmpi/drawing.h"
 #include "platform/gmpi/gfx_base.h"

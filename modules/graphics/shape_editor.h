@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "catalogue/colorpin.h"
+#include "modules/types/colorpin.h"
 #include "modules/graphics/table_editor.h"
 
 class SemShapeCtrlXP final : public vok::gfx::TableEditor {

@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "catalogue/colorpin.h"
+#include "modules/types/colorpin.h"
 #include "foundation/storage.h"
 #include "platform/gmpi/drawing.h"
 #include "platform/gmpi/gfx_base.h"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "catalogue/curveblobs.h"
+#include "modules/types/curveblobs.h"
 #include "foundation/numeric.h"
 #include "modules/graphics/control_conventions.h"
 

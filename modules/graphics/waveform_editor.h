@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "catalogue/colorpin.h"
+#include "modules/types/colorpin.h"
 #include "modules/graphics/table_editor.h"
 
 class SemWaveCtrlXP final : public vok::gfx::TableEditor {

@@ -6,7 +6,7 @@
 #include <type_traits>
 
 #include "foundation/midimessage.h"
-#include "modules/conversion/vec4.h"
+#include "modules/common/vec4.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "modules/logic/switched_pins.h"
+#include "modules/common/switched_pins.h"
 #include "platform/gmpi/mp_base.h"
 
 template <typename T>

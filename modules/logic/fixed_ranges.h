@@ -11,7 +11,7 @@
 #include <memory>
 #include <type_traits>
 
-#include "modules/logic/switched_pins.h"
+#include "modules/common/switched_pins.h"
 #include "platform/gmpi/gui_base.h"
 #include "platform/gmpi/mp_base.h"
 

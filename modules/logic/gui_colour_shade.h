@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-#include "catalogue/colorpin.h"
+#include "modules/types/colorpin.h"
 #include "foundation/color.h"
 #include "platform/gmpi/gui_base.h"
 

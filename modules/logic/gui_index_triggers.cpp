@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "modules/logic/switched_pins.h"
+#include "modules/common/switched_pins.h"
 #include "platform/gmpi/enum_list.h"
 
 namespace vok {

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "foundation/storage.h"
-#include "modules/logic/switched_pins.h"
+#include "modules/common/switched_pins.h"
 #include "platform/gmpi/gui_base.h"
 
 namespace vok {

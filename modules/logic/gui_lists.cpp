@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "foundation/string.h"
-#include "modules/conversion/note_names.h"
+#include "modules/common/note_names.h"
 #include "modules/logic/gui_inputs.h"
 
 namespace vok {

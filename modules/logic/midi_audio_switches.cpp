@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "foundation/midimessage.h"
-#include "modules/logic/switched_pins.h"
+#include "modules/common/switched_pins.h"
 
 namespace {
 

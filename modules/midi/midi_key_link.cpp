@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "modules/logic/switched_pins.h"
+#include "modules/common/switched_pins.h"
 
 using namespace vok::midi;
 

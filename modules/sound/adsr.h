@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "modules/sound/sound_helpers.h"
+#include "modules/common/sound_helpers.h"
 #include "platform/gmpi/mp_base.h"
 
 namespace vok {

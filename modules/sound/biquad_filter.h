@@ -15,7 +15,7 @@
 #include <cstdint>
 
 #include "modules/sound/filter_common.h"
-#include "modules/sound/sound_helpers.h"
+#include "modules/common/sound_helpers.h"
 #include "platform/gmpi/mp_base.h"
 
 namespace vok {

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "modules/conversion/vec4.h"
+#include "modules/common/vec4.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "foundation/curves.h"
 #include "foundation/numeric.h"
-#include "modules/conversion/vec4.h"
+#include "modules/common/vec4.h"
 
 namespace vok {
 

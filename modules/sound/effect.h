@@ -60,7 +60,7 @@
 
 #include "foundation/curves.h"
 #include "foundation/numeric.h"
-#include "modules/sound/sound_helpers.h"
+#include "modules/common/sound_helpers.h"
 #include "platform/gmpi/mp_base.h"
 
 namespace vok {

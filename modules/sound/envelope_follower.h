@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-#include "modules/sound/sound_helpers.h"
+#include "modules/common/sound_helpers.h"
 #include "platform/gmpi/mp_base.h"
 
 namespace vok {

@@ -13,7 +13,7 @@
 
 #include "foundation/numeric.h"
 #include "modules/sound/shared_tables.h"
-#include "modules/sound/sound_helpers.h"
+#include "modules/common/sound_helpers.h"
 
 namespace vok {
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "catalogue/curveblobs.h"
-#include "catalogue/formula.h"
+#include "modules/types/curveblobs.h"
+#include "modules/types/formula.h"
 
 namespace vok {
 

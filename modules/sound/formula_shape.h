@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <string>
 
-#include "catalogue/formula_program.h"
+#include "modules/types/formula_program.h"
 #include "platform/gmpi/blob.h"
 #include "platform/gmpi/gui_base.h"
 #include "platform/gmpi/mp_base.h"

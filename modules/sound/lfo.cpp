@@ -6,7 +6,7 @@
 
 #include "foundation/numeric.h"
 #include "modules/sound/oscillator.h"
-#include "modules/sound/sound_helpers.h"
+#include "modules/common/sound_helpers.h"
 
 namespace vok {
 

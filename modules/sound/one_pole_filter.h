@@ -13,7 +13,7 @@
 
 #include "foundation/refobject.h"
 #include "modules/sound/filter_common.h"
-#include "modules/sound/sound_helpers.h"
+#include "modules/common/sound_helpers.h"
 #include "platform/gmpi/mp_base.h"
 
 namespace vok {

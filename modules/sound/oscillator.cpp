@@ -5,12 +5,12 @@
 #include <cstring>
 #include <mutex>
 
-#include "catalogue/curveblobs.h"
+#include "modules/types/curveblobs.h"
 #include "foundation/byteorder.h"
 #include "foundation/cpufeature.h"
 #include "foundation/numeric.h"
 #include "modules/sound/shared_tables.h"
-#include "modules/sound/sound_helpers.h"
+#include "modules/common/sound_helpers.h"
 
 namespace vok {
 

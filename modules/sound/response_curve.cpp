@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "catalogue/curveblobs.h"
+#include "modules/types/curveblobs.h"
 
 namespace vok {
 

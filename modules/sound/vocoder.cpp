@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "foundation/numeric.h"
-#include "modules/conversion/vec4.h"
+#include "modules/common/vec4.h"
 
 namespace vok {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "catalogue/curveblobs.h"
+#include "modules/types/curveblobs.h"
 #include "foundation/numeric.h"
 #include "modules/sound/sample_file.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "catalogue/curveblobs.h"
+#include "modules/types/curveblobs.h"
 #include "foundation/wavetable.h"
 
 namespace vok {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "catalogue/curveblobs.h"
+#include "modules/types/curveblobs.h"
 #include "foundation/cpufeature.h"
 #include "foundation/numeric.h"
 

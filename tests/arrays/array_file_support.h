@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/curveblobs.h"
+#include "modules/types/curveblobs.h"
 #include "foundation/cpufeature.h"
 #include "modules/arrays/array_clipboard.h"
 #include "modules/arrays/array_file.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "blobjudge.h"
-#include "catalogue/arrayblob.h"
+#include "modules/types/arrayblob.h"
 
 // Every storage block the arrays ask for passes through realloc. This test program is
 // linked with --wrap=realloc (tests/CMakeLists.txt), so that the tests can see the largest

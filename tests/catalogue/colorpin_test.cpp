@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/colorpin.h"
+#include "modules/types/colorpin.h"
 #include "platform/gmpi/gui_base.h"
 #include "platform/host/gui_host.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "blobjudge.h"
-#include "catalogue/curveblobs.h"
+#include "modules/types/curveblobs.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "catalogue/formula.h"
-#include "catalogue/formula_program.h"
+#include "modules/types/formula.h"
+#include "modules/types/formula_program.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "blobjudge.h"
-#include "catalogue/valueblob.h"
+#include "modules/types/valueblob.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/voicepin.h"
+#include "modules/types/voicepin.h"
 #include "platform/gmpi/gui_base.h"
 #include "platform/host/gui_host.h"
 

@@ -1,6 +1,6 @@
 // The lane functions of the portable form, in a translation unit of their own.
 #define VOK_VEC4_PORTABLE 1
-#include "modules/conversion/vec4.h"
+#include "modules/common/vec4.h"
 #include "vec4_lanes.h"
 
 static_assert(!VOK_VEC4_SSE2, "this file builds the portable form");

@@ -1,5 +1,5 @@
 // The lane functions of the form this build uses (SSE2 on x86-64).
-#include "modules/conversion/vec4.h"
+#include "modules/common/vec4.h"
 #include "vec4_lanes.h"
 
 namespace vokt {

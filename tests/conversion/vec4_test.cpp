@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "modules/conversion/vec4.h"
+#include "modules/common/vec4.h"
 #include "support/support.h"
 #include "vec4_lanes.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/colorpin.h"
+#include "modules/types/colorpin.h"
 #include "modules/graphics/control_conventions.h"
 #include "platform/gmpi/drawing.h"
 #include "platform/gmpi/enum_list.h"

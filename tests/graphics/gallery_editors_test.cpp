@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/curveblobs.h"
+#include "modules/types/curveblobs.h"
 #include "modules/graphics/adsr_display.h"
 #include "modules/graphics/bar_graph.h"
 #include "modules/graphics/curve_editor.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/curveblobs.h"
+#include "modules/types/curveblobs.h"
 #include "modules/graphics/curve_editor.h"
 #include "modules/graphics/shape_editor.h"
 #include "modules/graphics/waveform_editor.h"

@@ -13,7 +13,7 @@
 
 #include "bare_host.h"
 #include "modules/logic/midi_audio_switches.h"
-#include "modules/logic/switched_pins.h"
+#include "modules/common/switched_pins.h"
 #include "support/hosts.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/curveblobs.h"
+#include "modules/types/curveblobs.h"
 #include "foundation/curves.h"
 #include "modules/sound/curve_generators.h"
 #include "support/hosts.h"

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/curveblobs.h"
-#include "catalogue/formula.h"
-#include "catalogue/formula_program.h"
+#include "modules/types/curveblobs.h"
+#include "modules/types/formula.h"
+#include "modules/types/formula_program.h"
 #include "foundation/storage.h"
 #include "modules/sound/formula_shape.h"
 #include "sound/float_ulps.h"

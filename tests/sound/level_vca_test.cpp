@@ -8,7 +8,7 @@
 #include <limits>
 #include <vector>
 
-#include "catalogue/curveblobs.h"
+#include "modules/types/curveblobs.h"
 #include "foundation/curves.h"
 #include "modules/sound/level_vca.h"
 #include "sound/soundkit.h"

@@ -7,7 +7,7 @@
 #include <numbers>
 #include <vector>
 
-#include "catalogue/curveblobs.h"
+#include "modules/types/curveblobs.h"
 #include "modules/sound/lfo.h"
 #include "sound/soundkit.h"
 #include "support/hosts.h"

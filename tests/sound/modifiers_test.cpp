@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/curveblobs.h"
+#include "modules/types/curveblobs.h"
 #include "modules/sound/adsr.h"
 #include "modules/sound/level_vca.h"
 #include "modules/sound/pan_mix.h"

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "catalogue/curveblobs.h"
+#include "modules/types/curveblobs.h"
 #include "foundation/wavetable.h"
 #include "modules/sound/oscillator.h"
 #include "platform/gmpi/factory.h"

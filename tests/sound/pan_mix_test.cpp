@@ -7,7 +7,7 @@
 #include <limits>
 #include <vector>
 
-#include "catalogue/curveblobs.h"
+#include "modules/types/curveblobs.h"
 #include "foundation/curves.h"
 #include "modules/sound/pan_mix.h"
 #include "sound/soundkit.h"

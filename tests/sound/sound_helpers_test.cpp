@@ -11,7 +11,7 @@
 
 #include "foundation/numeric.h"
 #include "modules/sound/shared_tables.h"
-#include "modules/sound/sound_helpers.h"
+#include "modules/common/sound_helpers.h"
 #include "sound/soundkit.h"
 
 namespace {

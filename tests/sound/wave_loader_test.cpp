@@ -11,7 +11,7 @@
 
 #include "audiofile/bigimage.h"
 #include "audiofile/wavimage.h"
-#include "catalogue/curveblobs.h"
+#include "modules/types/curveblobs.h"
 #include "modules/sound/wave_loader.h"
 #include "sound/samplefiles.h"
 #include "support/allocation_watch.h"

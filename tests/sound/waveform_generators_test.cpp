@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogue/curveblobs.h"
+#include "modules/types/curveblobs.h"
 #include "modules/sound/waveform_generators.h"
 #include "sound/float_ulps.h"
 #include "support/hosts.h"

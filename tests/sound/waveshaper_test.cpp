@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "catalogue/curveblobs.h"
+#include "modules/types/curveblobs.h"
 #include "modules/sound/waveshaper.h"
 #include "sound/soundkit.h"
 #include "support/hosts.h"

@@ -1,6 +1,6 @@
-#include "catalogue/valueblob.h"
+#include "modules/types/valueblob.h"
 
-#include "catalogue/blobcodec.h"
+#include "modules/types/blobcodec.h"
 
 #include <utility>
 

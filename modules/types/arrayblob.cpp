@@ -1,6 +1,6 @@
-#include "catalogue/arrayblob.h"
+#include "modules/types/arrayblob.h"
 
-#include "catalogue/blobcodec.h"
+#include "modules/types/blobcodec.h"
 
 #include <memory>
 #include <utility>

@@ -21,7 +21,7 @@
 
 #include <cstdint>
 
-#include "catalogue/formula.h"
+#include "modules/types/formula.h"
 
 namespace vok {
 

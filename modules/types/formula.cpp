@@ -1,4 +1,4 @@
-#include "catalogue/formula.h"
+#include "modules/types/formula.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "catalogue/voicepin.h"
+#include "modules/types/voicepin.h"
 
 // The two per-voice pins the displays hold, compiled once here.
 template class MpGuiArrayPin<MpBlob, 128>;

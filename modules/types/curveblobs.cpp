@@ -1,4 +1,4 @@
-#include "catalogue/curveblobs.h"
+#include "modules/types/curveblobs.h"
 
 #include "foundation/byteorder.h"
 

@@ -1,4 +1,4 @@
-#include "catalogue/formula_program.h"
+#include "modules/types/formula_program.h"
 
 #include <cmath>
 #include <cstring>

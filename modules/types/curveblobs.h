@@ -21,7 +21,7 @@
 // Threads: no state; any thread (the audio thread included) may use its own blobs and buffers.
 #pragma once
 
-#include "catalogue/blobcodec.h"
+#include "modules/types/blobcodec.h"
 #include "foundation/bytebuffer.h"
 #include "foundation/storage.h"
 #include "platform/gmpi/blob.h"

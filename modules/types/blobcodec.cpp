@@ -1,4 +1,4 @@
-#include "catalogue/blobcodec.h"
+#include "modules/types/blobcodec.h"
 
 #include "foundation/byteorder.h"
 #include "foundation/numeric.h"

@@ -1,4 +1,4 @@
-#include "catalogue/colorpin.h"
+#include "modules/types/colorpin.h"
 
 #include <algorithm>
 #include <cstring>
