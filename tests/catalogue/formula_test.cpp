@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <thread>
@@ -397,14 +398,20 @@ void ExpectProgramRunsAsEvaluator(std::string const& formula) {
     vok::FormulaProgram program;
     program.Parse(formula.c_str());
     int const x = program.Variable("x");
+    // Both start each run from the same published details, which neither has written.
+    auto unpublish = [] {
+        EE_ERROR.store(-1);
+        ERPOS.store(-2);
+        std::strcpy(ERTOK, "?");
+    };
     for (double value : xs) {
         SCOPED_TRACE(value);
         ASSERT_EQ(program.SetValue(x, value), ev.SetValue("x", &value));
+        unpublish();
         Outcome const want = Eval(ev, formula.c_str());
         int const published[] = {EE_ERROR.load(), ERPOS.load()};
         std::string const publishedToken = ERTOK;
-        EE_ERROR.store(-1);
-        std::strcpy(ERTOK, "?");
+        unpublish();
         Outcome got{-1, -99.0, kUnwritten};
         got.code = program.Run(&got.result, &got.assigned);
         ASSERT_EQ(got.code, want.code);
@@ -413,14 +420,9 @@ void ExpectProgramRunsAsEvaluator(std::string const& formula) {
         EXPECT_EQ(program.GetLastError(), want.code);
         EXPECT_EQ(program.GetLastErrorPosition(), ev.GetLastErrorPosition());
         EXPECT_STREQ(program.GetLastErrorToken(), ev.GetLastErrorToken());
-        if (want.code != 0) {
-            EXPECT_EQ(EE_ERROR.load(), published[0]);
-            EXPECT_EQ(ERPOS.load(), published[1]);
-            EXPECT_EQ(ERTOK, publishedToken);
-        } else {
-            EXPECT_EQ(EE_ERROR.load(), -1);
-            EXPECT_STREQ(ERTOK, "?");
-        }
+        EXPECT_EQ(EE_ERROR.load(), published[0]);
+        EXPECT_EQ(ERPOS.load(), published[1]);
+        EXPECT_EQ(ERTOK, publishedToken);
         EXPECT_EQ(ERANC, nullptr);
         wanted.push_back(std::bit_cast<uint64_t>(want.result));
     }
@@ -479,6 +481,80 @@ TEST(FormulaProgram, RunsAsTheEvaluatorEvaluatesTheText) {
     std::string refill = "b=x+";
     for (int k = 0; k < 49; ++k) refill += "(v" + std::to_string(k) + "=1)+";
     ExpectProgramRunsAsEvaluator(refill + "sin(x=");
+}
+
+TEST(FormulaProgram, NaNOperandsComeOutInTheEvaluatorsOrder) {
+    // Where both operands of a sum or product are NaNs, the left one comes out; a NaN's sign
+    // tells which. These cases take a NaN variable as the right operand into the operation's step.
+    double const nan = std::numeric_limits<double>::quiet_NaN();
+    for (char const* f : {"sqrt(-1)+x", "sqrt(-1)*x", "-x+x", "-x*x", "2*-x*x"}) {
+        SCOPED_TRACE(f);
+        for (double value : {nan, -nan}) {
+            Evaluator ev = WithX(value);
+            Outcome const want = Eval(ev, f);
+            vok::FormulaProgram program;
+            program.Parse(f);
+            ASSERT_TRUE(program.SetValue(program.Variable("x"), value));
+            double got = 0;
+            ASSERT_EQ(program.Run(&got, nullptr), 0);
+            EXPECT_EQ(std::bit_cast<uint64_t>(got), std::bit_cast<uint64_t>(want.result)) << std::signbit(got);
+        }
+    }
+    // The cases tell the two orders apart: the sign of the result follows the left operand.
+    Evaluator ev = WithX(nan);
+    EXPECT_TRUE(std::signbit(Eval(ev, "-x+x").result));
+    EXPECT_FALSE(std::signbit(Eval(ev, "x+-x").result));
+}
+
+TEST(FormulaProgram, ASuccessLeavesThePublishedErrorAsTheEvaluatorDoes) {
+    // Errors and successes in turn, the published details carried from run to run: after each
+    // run they stand as the evaluator leaves them, and the kept details as well.
+    struct Seen {
+        int code, position;  // published
+        std::string token;    // published
+        int kept;             // the position the evaluator or program keeps
+    };
+    char const* const formula = "5+1/x+q";
+    double const xs[] = {0, 2, -0.0, 4};
+    auto runAll = [&](auto&& run) {
+        EE_ERROR.store(-1);
+        ERPOS.store(-2);
+        std::strcpy(ERTOK, "?");
+        std::vector<Seen> seen;
+        for (int i = 0; i < 8; ++i) {  // q is unknown in the first four runs, 1 in the last four
+            int const kept = run(xs[i % 4], i >= 4);
+            seen.push_back({EE_ERROR.load(), ERPOS.load(), ERTOK, kept});
+        }
+        return seen;
+    };
+    Evaluator ev;
+    std::vector<Seen> const want = runAll([&](double x, bool q) {
+        double const one = 1;
+        ev.SetValue("x", &x);
+        if (q) ev.SetValue("q", &one);
+        Eval(ev, formula);
+        return ev.GetLastErrorPosition();
+    });
+    vok::FormulaProgram program;
+    program.Parse(formula);
+    std::vector<Seen> const got = runAll([&](double x, bool q) {
+        program.SetValue(program.Variable("x"), x);
+        if (q) program.SetValue(program.Variable("q"), 1);
+        program.Run(nullptr, nullptr);
+        return program.GetLastErrorPosition();
+    });
+    ASSERT_EQ(want.size(), got.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(got[i].code, want[i].code);
+        EXPECT_EQ(got[i].position, want[i].position);
+        EXPECT_EQ(got[i].token, want[i].token);
+        EXPECT_EQ(got[i].kept, want[i].kept);
+    }
+    // Runs 5 and 7 are successes after errors: the published details stay, the kept ones go.
+    EXPECT_EQ(want[5].code, 3);
+    EXPECT_EQ(want[7].position, want[6].position);
+    EXPECT_EQ(want[7].kept, 0);
 }
 
 TEST(FormulaProgram, AgreesWithTheEvaluatorOnRandomFormulas) {

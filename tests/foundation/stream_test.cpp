@@ -5,9 +5,42 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include <sys/types.h>
+
+// The file stream's large reads call the system's read. This test program is linked with
+// --wrap=read (tests/CMakeLists.txt), so that a test can have those calls interrupted by a
+// signal or cut short, as a file system may; unarmed, every call goes straight through.
+namespace {
+struct ReadFaults {
+    bool armed = false;
+    int interruptAt = 0;  // the call (counted from 1) that fails with EINTR, moving nothing
+    bool halve = false;   // each call moves half of what it asks for (at least one byte)
+    int calls = 0;
+    int shortened = 0;
+};
+thread_local ReadFaults readFaults;
+}  // namespace
+
+extern "C" ssize_t __real_read(int fd, void* buffer, size_t n);
+extern "C" ssize_t __wrap_read(int fd, void* buffer, size_t n) {
+    ReadFaults& f = readFaults;
+    if (!f.armed) return __real_read(fd, buffer, n);
+    if (++f.calls == f.interruptAt) {
+        errno = EINTR;
+        return -1;
+    }
+    if (f.halve && n > 1) {
+        ++f.shortened;
+        n /= 2;
+    }
+    return __real_read(fd, buffer, n);
+}
 
 namespace {
 
@@ -264,6 +297,66 @@ TEST(FileStream, LargeReadsAgreeWithSmallOnesWhateverCameBefore) {
             expected = model.GetData();
         }
         EXPECT_TRUE(vokt::readFile(path) == expected) << "the file at the end";
+    }
+}
+
+// A large read whose system calls are interrupted by a signal or move only part of what they
+// were asked still delivers every byte in place, and the stream stands after them; starting at
+// a position reached by a seek, and inside what the C library's buffer read ahead.
+TEST(FileStream, LargeReadsSurviveInterruptedAndShortSystemReads) {
+    long long const big = FileStream::kDirectReadBytes;
+    struct Case {
+        char const* name;
+        int interruptAt;
+        bool halve;
+    };
+    Case const cases[] = {
+        {"interrupted at once", 1, false},
+        {"half each time", 0, true},
+        {"half each time, interrupted on the way", 3, true},
+    };
+    struct Start {
+        char const* name;
+        long long seek, smallRead;  // seek from the beginning, then a small read through the buffer
+    };
+    Start const starts[] = {{"after a seek", 1000, 0}, {"inside the read-ahead", 0, 10}, {"both", 333, 5}};
+    Bytes content(size_t(3 * big + 77));
+    for (size_t i = 0; i < content.size(); ++i) content[i] = (unsigned char)(i * 13 + (i >> 8));
+    vokt::TempDir dir;
+    std::string const path = dir.file("faults.bin");
+    vokt::writeFile(path, content);
+    // One read through the faults; a failed assertion ends only this case.
+    auto readThrough = [&](Case const& c, Start const& start) {
+        FileStream file(F(path), Stream::kRead);
+        ASSERT_TRUE(file.IsValid());
+        ASSERT_EQ(file.SetPosition(start.seek, Stream::kFromBeginning), start.seek);
+        Bytes head(size_t(start.smallRead) + 1);
+        ASSERT_EQ(file.Read(head.data(), start.smallRead, 1), start.smallRead);
+        long long const at = start.seek + start.smallRead;
+        long long const count = 2 * big + 3;
+
+        Bytes got(size_t(count), 0);
+        readFaults = ReadFaults{.armed = true, .interruptAt = c.interruptAt, .halve = c.halve};
+        long long const n = file.Read(got.data(), count, 1);
+        ReadFaults const seen = readFaults;
+        readFaults = ReadFaults{};
+        EXPECT_GE(seen.calls, c.interruptAt);  // the faults reached the system calls
+        EXPECT_EQ(seen.shortened > 0, c.halve);
+        ASSERT_EQ(n, count);
+        EXPECT_TRUE(std::equal(got.begin(), got.end(), content.begin() + at)) << "the bytes read";
+        EXPECT_EQ(file.GetPosition(), at + count);
+
+        // The C library's buffer takes over at the right place.
+        Bytes tail(7, 0);
+        ASSERT_EQ(file.Read(tail.data(), 7, 1), 7);
+        EXPECT_TRUE(std::equal(tail.begin(), tail.end(), content.begin() + at + count));
+        EXPECT_EQ(file.GetPosition(), at + count + 7);
+    };
+    for (Case const& c : cases) {
+        for (Start const& start : starts) {
+            SCOPED_TRACE(testing::Message() << c.name << ", " << start.name);
+            readThrough(c, start);
+        }
     }
 }
 

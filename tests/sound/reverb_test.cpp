@@ -119,23 +119,38 @@ TEST(Reverb, DampingOneDuringATailEndsItInExactZeros) {
 }
 
 TEST(Reverb, ABurstJustBeforeASleepCheckKeepsItsTail) {
-    // The burst's input stops streaming as a check span begins (checks at spans 1, 692, ... of
-    // 64 samples), while its reverberation is still in the combs and the pre-delay line and the
-    // outputs are silent: the tail must play as it does for an input that keeps streaming.
+    // The input stops streaming as a check span begins (checks at spans 1, 692, ... of 64
+    // samples) while the burst's sound is still inside the reverb: the tail must play as it does
+    // for an input that keeps streaming.
     constexpr int64_t kStop = 692 * 64;
-    for (float preDelay : {0.0f, 1.0f}) {  // none, 250 ms
-        SCOPED_TRACE(preDelay);
+    struct Case {
+        char const* name;
+        int32_t size;
+        float damping, preDelay;
+        int64_t burstEnd;
+        bool onlyPreDelayHolds;  // the outputs and every other line are silent at the check
+    };
+    Case const cases[] = {
+        {"in the combs, no pre-delay", 2, 0.3f, 0.0f, kStop, false},
+        {"in the combs and a 250 ms pre-delay", 2, 0.3f, 1.0f, kStop, false},
+        // Damping 1 makes the combs plain delays and the short preset's all-passes have died
+        // away: 4000 samples after the burst it is all inside the 11025-sample pre-delay.
+        {"in the pre-delay alone", 0, 1.0f, 1.0f, kStop - 4000, true},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
         auto render = [&](bool inputStops) {
             DspHost host = vokt::Dsp(L"VokFxReverb", {.sampleRate = 44100.0f, .blockSize = 64});
             host.set(kOn, true, 0);
-            host.set(kSize, 2, 0);
+            host.set(kSize, c.size, 0);
             host.setAudio(kRoom, 0.8f, 0);
-            host.setAudio(kDamping, 0.3f, 0);
-            host.setAudio(kPreDelay, preDelay, 0);
+            host.setAudio(kDamping, c.damping, 0);
+            host.setAudio(kPreDelay, c.preDelay, 0);
             host.setAudio(kMix, 0.5f, 0);
             host.setAudio(kLevel, 0.5f, 0);
+            int64_t const burstEnd = c.burstEnd;
             for (int32_t in : {kLeft, kRight}) {
-                host.streamAudio(in, [](int64_t t) { return t >= kStop - 256 && t < kStop ? vokt::WhiteNoise(4, 0.5f)(t) : 0.0f; }, 0);
+                host.streamAudio(in, [burstEnd](int64_t t) { return t >= burstEnd - 256 && t < burstEnd ? vokt::WhiteNoise(4, 0.5f)(t) : 0.0f; }, 0);
                 if (inputStops) host.setAudio(in, 0.0f, kStop);
             }
             host.run(kStop + 22050);
@@ -143,6 +158,10 @@ TEST(Reverb, ABurstJustBeforeASleepCheckKeepsItsTail) {
         };
         auto const [left, right] = render(true);
         auto const [leftStreaming, rightStreaming] = render(false);
+        if (c.onlyPreDelayHolds) {
+            for (size_t t = size_t(kStop); t < size_t(kStop + 64); ++t)
+                ASSERT_TRUE(leftStreaming[t] == 0.0f && rightStreaming[t] == 0.0f) << t;
+        }
         float worst = 0.0f, loudest = 0.0f;
         for (size_t t = size_t(kStop); t < left.size(); ++t) {
             worst = std::max({worst, std::fabs(left[t] - leftStreaming[t]), std::fabs(right[t] - rightStreaming[t])});
