@@ -20,10 +20,10 @@
 #include <utility>
 #include <vector>
 
-#include "hanging_notes.h"
 #include "modules/logic/compare_routes.h"
 #include "platform/gmpi/factory.h"
 #include "platform/host/dsp_host.h"
+#include "tests/support/midi_receiver.h"
 
 namespace {
 
@@ -53,6 +53,7 @@ void CheckHeld(vok::HeldNotes const& held) {
 using IntMidi = SemCompareDspMidiOut<int>;
 using TextMidi = SemCompareDspStringMidiOut;
 using AudioMidi = SemCompareAudioMidiOut;
+using vokt::midi::SoundingOn;
 
 }  // namespace
 
@@ -73,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
         CheckHeld(textPart->heldNotes());
         CheckHeld(audioPart->heldNotes());
     };
-    vokf::KeysDown keys;  // input 1 stands for every part's TrueMidi, 0 for its FalseMidi
+    vokt::midi::KeysDown keys;  // input 1 stands for every part's TrueMidi, 0 for its FalseMidi
     Reader reader{data, size};
     while (reader.size > 0) {
         uint8_t const op = reader.byte();
@@ -127,8 +128,8 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
         audio.midi(input == 1 ? AudioMidi::kTrueMidi : AudioMidi::kFalseMidi, off);
     }
     block();
-    Check(vokf::Silent(ints, {IntMidi::kMidiOut}) && vokf::Silent(texts, {TextMidi::kMidiOut}) &&
-          vokf::Silent(audio, {AudioMidi::kMidiOut}));
+    Check(SoundingOn(ints, {IntMidi::kMidiOut}).empty() && SoundingOn(texts, {TextMidi::kMidiOut}).empty() &&
+          SoundingOn(audio, {AudioMidi::kMidiOut}).empty());
     // A route that passes nothing: no relation, UseFalse clear, operands constant.
     ints.set(IntMidi::kOperator, 7);
     texts.set(TextMidi::kOperator, 7);

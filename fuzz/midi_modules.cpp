@@ -19,13 +19,13 @@
 #include <set>
 #include <vector>
 
-#include "hanging_notes.h"
 #include "modules/midi/midi_arpeggiator.h"
 #include "modules/midi/midi_keyboard.h"
 #include "platform/gmpi/factory.h"
 #include "platform/gmpi/user_interface.h"
 #include "platform/host/dsp_host.h"
 #include "platform/host/gui_host.h"
+#include "tests/support/midi_receiver.h"
 
 namespace {
 
@@ -105,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
     for (auto& g : gui) g->initialize();
 
     std::set<Bytes> received;
-    vokf::KeysDown keys;  // one input pin stands for every part's MIDI input
+    vokt::midi::KeysDown keys;  // one input pin stands for every part's MIDI input
     Reader reader{data, size};
     while (reader.size > 0) {
         uint8_t const op = reader.byte();
@@ -166,7 +166,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
             d.host->set(SemMidiKeyboardXP::kKeysIn, MpBlob(vok::midi::kKeyStateBytes, Bytes(vok::midi::kKeyStateBytes, 0).data()));
         }
         d.host->run(32);
-        Check(vokf::Silent(*d.host, d.outputs));
+        Check(vokt::midi::SoundingOn(*d.host, d.outputs).empty());
     }
     for (Dsp& d : dsp) {
         d.host->run(16);

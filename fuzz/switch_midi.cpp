@@ -16,10 +16,10 @@
 #include <utility>
 #include <vector>
 
-#include "hanging_notes.h"
 #include "modules/logic/midi_audio_switches.h"
 #include "platform/gmpi/factory.h"
 #include "platform/host/dsp_host.h"
+#include "tests/support/midi_receiver.h"
 
 namespace {
 
@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
         CheckHeld(inSwitch->heldNotes());
         CheckHeld(outSwitch->heldNotes());
     };
-    vokf::KeysDown inKeys, outKeys;
+    vokt::midi::KeysDown inKeys, outKeys;
     Reader reader{data, size};
     while (reader.size > 0) {
         uint8_t op = reader.byte();
@@ -103,7 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
     block();
     std::vector<int32_t> outputs;
     for (int32_t k = 0; k < kOutputs; ++k) outputs.push_back(SemSwitchOutMidi::kFirstOutput + k);
-    Check(vokf::Silent(in, {SemSwitchInMidi::kOut}) && vokf::Silent(out, outputs));
+    Check(vokt::midi::SoundingOn(in, {SemSwitchInMidi::kOut}).empty() &&
+          vokt::midi::SoundingOn(out, outputs).empty());
     Check(in.errors().empty() && out.errors().empty());
     return 0;
 }

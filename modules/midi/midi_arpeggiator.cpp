@@ -99,6 +99,8 @@ bool IsSustain(MidiMessage const& m) {
     return m.size >= 3 && m.IsController() && m.data[1] == 64 && m.data[2] < 0x80;
 }
 
+size_t KeyIndex(int32_t channel, int32_t note) { return size_t((channel - 1) * kNotes + note); }
+
 }  // namespace
 
 SemMidiArpeggiator::SemMidiArpeggiator(gmpi::IMpUnknown* host) : MpBase(host) {
@@ -123,7 +125,8 @@ void SemMidiArpeggiator::onSetPins() {
     if (Hold.isUpdated()) {
         bool const was = hold_;
         hold_ = Hold;
-        if (was && !hold_ && On) releaseHeld();
+        if (!hold_) holdPedal_ = 0;
+        if (was && !hold_) releaseHeld();
     }
     if (!On) {
         stopPlayingNote();
@@ -139,7 +142,12 @@ void SemMidiArpeggiator::onMidiMessage(int32_t, unsigned char const* bytes, int3
     vok::MidiNote const n = vok::ReadMidiNote(bytes, size);
     MidiMessage const m = Wrap(bytes, size);
     bool const sustain = IsSustain(m);
-    bool const ours = channel_ == 0 || m.IsForChannel(channel_);
+    bool const release = sustain && m.data[2] <= 63;
+    // A recorded key's note-off, and the release of the pedal that began the hold, are the
+    // arpeggiator's whatever the channel pin says by then.
+    bool const ownEnd = (n.isNote && !n.on && recorded_[KeyIndex(n.channel, n.note)]) ||
+                        (release && holdPedal_ == m.GetChannel());
+    bool const ours = ownEnd || channel_ == 0 || m.IsForChannel(channel_);
     if (ours) {
         if (n.isNote && n.on) {
             if (std::none_of(keys_.begin(), keys_.end(), [](uint8_t k) { return k != 0; })) {
@@ -151,13 +159,16 @@ void SemMidiArpeggiator::onMidiMessage(int32_t, unsigned char const* bytes, int3
             }
             arp_.pattern[size_t(n.note)] = 1;
             keys_[size_t(n.note)] = 1;
+            recorded_[KeyIndex(n.channel, n.note)] = true;
         } else if (n.isNote) {
             if (!(hold_ && On)) arp_.pattern[size_t(n.note)] = 0;
             keys_[size_t(n.note)] = 0;
+            recorded_[KeyIndex(n.channel, n.note)] = false;
         } else if (sustain) {
             bool const was = hold_;
-            hold_ = m.data[2] > 63;
-            if (was && On && m.data[2] <= 63) releaseHeld();
+            hold_ = !release;
+            holdPedal_ = hold_ ? m.GetChannel() : 0;
+            if (was && release) releaseHeld();
         }
     }
     // What passed unchanged is ended unchanged: a note-off whose note-on passed, a release whose
@@ -208,10 +219,14 @@ void SemMidiArpeggiator::stopPlayingNote() {
     playing_ = -1;
 }
 
+// The notes whose keys are up leave the pattern, each with a note-off while the arpeggiator is
+// on. While it is off it plays nothing (and passes everything, so a note-off could end a note
+// that passed): they leave without one, and turning it on again arpeggiates only keys that are
+// down.
 void SemMidiArpeggiator::releaseHeld() {
     for (int32_t n = 0; n < kNotes; ++n) {
         if (arp_.pattern[size_t(n)] == 0 || keys_[size_t(n)] != 0) continue;
         arp_.pattern[size_t(n)] = 0;
-        Send(MidiOut, MidiMessage::CreateNoteOff(outputChannel(), n));
+        if (On) Send(MidiOut, MidiMessage::CreateNoteOff(outputChannel(), n));
     }
 }

@@ -5,7 +5,10 @@
 // 116 .. 127. Hold (a pin, or controller 64) keeps released notes in the pattern until it is
 // switched off. Notes, note-offs and controller 64 of the chosen channel are consumed while the
 // arpeggiator is on; a note-off or a controller-64 release whose note-on or press passed
-// unchanged (off, another channel) passes unchanged too, whatever changed meanwhile.
+// unchanged (off, another channel) passes unchanged too, whatever changed meanwhile. A key is its
+// channel and note: the note-off of a key the tables recorded ends its place in the pattern and
+// its key byte even when the channel pin has moved off the key's channel since, and so does the
+// release of the pedal whose press began the hold.
 #pragma once
 
 #include <array>
@@ -74,6 +77,10 @@ private:
     bool hold_ = false;
     vok::midi::Arpeggio arp_;
     std::array<uint8_t, vok::midi::kNotes> keys_{};
+    // Per (channel, note): a key whose note-on went into the tables and whose note-off has not
+    // come; and the channel of the pedal press that began the hold (0: none, or the pin's hold).
+    std::array<bool, vok::midi::kPairs> recorded_{};
+    int32_t holdPedal_ = 0;
     vok::midi::PassedNotes passed_;
     std::array<bool, vok::midi::kChannels> sustainPassed_{};
 };

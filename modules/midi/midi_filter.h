@@ -4,7 +4,8 @@
 //   note-on passed leaves whatever the limits became meanwhile, so no passed note hangs.
 // - SemMidiTransposer ("VokMidiTransposer") shifts notes by -127 .. 127 semitones, clamped into
 //   0 .. 127, and keeps the held notes so that every note-off leaves at the pitch its note-on left
-//   with; a change (also to the same value) ends every held note and starts it at the new pitch.
+//   with; a change (also to the same value) ends every held note, then starts every one at the new
+//   pitch, so no held note's note-off ends another's new note.
 //   A repeated note-on of a held note leaves at that note's pitch (it retriggers it), so the
 //   key's one note-off ends it.
 #pragma once

@@ -37,7 +37,8 @@ void SemMidiKeyboardXP::onGraphStart() {
 }
 
 // The screen's key state: each key that differs plays or ends its note, in ascending order. The
-// key state is not sent back: the screen already shows what it sent.
+// key state is not sent back, as the screen already shows what it sent; but it counts as sent, so
+// that the next change from MIDI is measured against what the screen shows.
 void SemMidiKeyboardXP::onSetPins() {
     if (!KeysIn.isUpdated() || !IsKeyState(KeysIn)) return;
     unsigned char const* incoming = KeysIn.getValue().getData();
@@ -50,6 +51,7 @@ void SemMidiKeyboardXP::onSetPins() {
             releaseKey(n);
         }
     }
+    sent_ = keys_;
 }
 
 void SemMidiKeyboardXP::pressKey(int32_t note) {
@@ -73,8 +75,11 @@ void SemMidiKeyboardXP::onMidiMessage(int32_t, unsigned char const* bytes, int32
         MidiOut.send(bytes, size, -1);
         return;
     }
-    bool const ours = KeyboardChannelMatches(Channel, n.channel);
     uint8_t& key = keys_[size_t(n.note)];
+    // A MIDI key's own note-off is the keyboard's whatever pin 3 says by then.
+    bool const ownNoteOff =
+        !n.on && key != 0 && !fromScreen_[size_t(n.note)] && keyChannel_[size_t(n.note)] == n.channel;
+    bool const ours = ownNoteOff || KeyboardChannelMatches(Channel, n.channel);
     if (n.on) {
         if (ours) {
             if (key != 0) return;  // a repeat of a held key

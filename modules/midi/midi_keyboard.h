@@ -11,9 +11,12 @@
 // velocity (10 V full); MIDI notes pass on unchanged and are mirrored into the key state when they
 // are on the keyboard's channel (all channels for -1). Each key remembers the channel its note
 // sounds on: a screen release ends it there, and a MIDI note-off of another channel that clears
-// the key is followed by a note-off on the key's channel. A repeated note-on of a held key and a
+// the key is followed by a note-off on the key's channel. A MIDI key's own note-off (its channel
+// and note) clears it whatever pin 3 says by then. A repeated note-on of a held key and a
 // note-off of a key not held are swallowed, unless that note-off ends a note-on that passed
 // (from another channel, or before pin 3 changed): such a note-off always passes.
+// The key state goes out whenever MIDI makes it differ from what the screen shows: the part's
+// last blob, or the screen's own last blob, which is not sent back.
 #pragma once
 
 #include <array>
@@ -55,8 +58,8 @@ public:
     vok::midi::KeyState const& keys() const { return keys_; }
 
 private:
-    // Sends the key state on KeysOut when it differs from what was sent last. The bytes go from
-    // the module's own array, so a note that changes a key allocates nothing.
+    // Sends the key state on KeysOut when it differs from what the screen shows (sent_). The bytes
+    // go from the module's own array, so a note that changes a key allocates nothing.
     void sendDataOut();
     void pressKey(int32_t note);
     void releaseKey(int32_t note);
@@ -69,7 +72,7 @@ private:
     MidiOutPin MidiOut;
 
     vok::midi::KeyState keys_{};
-    vok::midi::KeyState sent_{};  // what KeysOut carries
+    vok::midi::KeyState sent_{};  // what the screen shows: the last blob either way
     // Per key: the channel its note-on left on, and whether the screen played it (a MIDI note's
     // note-on is counted among the passed notes).
     std::array<uint8_t, vok::midi::kNotes> keyChannel_{};

@@ -60,11 +60,21 @@ void Transpose(HeldNoteList& held, int32_t shift, unsigned char const* bytes, in
     Send(out, m);
 }
 
+// Every note-off goes before every note-on: a held note's note-off at the pitch another held note
+// moves to would otherwise end that note as soon as it started.
 void Retune(HeldNoteList const& held, int32_t oldShift, int32_t newShift, MidiOutPin& out) {
     for (int32_t i = 0; i < held.count(); ++i) {
         HeldNote const& h = held[i];
         Send(out, MidiMessage::CreateNoteOff(h.channel, Shifted(h.note, oldShift)));
-        Send(out, MidiMessage::CreateNoteOn(h.channel, Shifted(h.note, newShift), h.velocity));
+    }
+    std::array<bool, kPairs> started{};
+    for (int32_t i = 0; i < held.count(); ++i) {
+        HeldNote const& h = held[i];
+        int32_t const note = Shifted(h.note, newShift);
+        bool& once = started[size_t((h.channel - 1) * kNotes + note)];
+        if (once) continue;
+        once = true;
+        Send(out, MidiMessage::CreateNoteOn(h.channel, note, h.velocity));
     }
 }
 

@@ -94,7 +94,9 @@ private:
 // pair is not held; every other message leaves unchanged. The shift is the module's current one:
 // every change moves the held notes to it (Retune).
 void Transpose(HeldNoteList& held, int32_t shift, unsigned char const* bytes, int32_t size, MidiOutPin& out);
-// After a shift change: every held note ends at its old pitch and starts at the new one.
+// After a shift change: every held note ends at its old pitch, then every held note starts at its
+// new one, in list order; held notes that the clamp puts on one (channel, pitch) start it once,
+// with the velocity of the first of them.
 void Retune(HeldNoteList const& held, int32_t oldShift, int32_t newShift, MidiOutPin& out);
 
 }  // namespace vok::midi

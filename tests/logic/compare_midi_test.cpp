@@ -1,7 +1,8 @@
 // The compare modules that route MIDI and audio: the documented MIDI cases byte for byte, the
 // notes a change of UseFalse ends, messages that are no notes, crossings inside and outside
 // scanned spans, randomized runs against a receiving synthesizer (every note of every channel on
-// or off), the no-hanging-notes property, and the audio routes.
+// or off), the released-keys property (nothing sounds, the module acts as new), and the audio
+// routes.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -281,32 +282,62 @@ TEST(CompareMidi, RandomRunsLeaveNothingSoundingOnceTheRoutePassesNothing) {
 
 // The property every module with MIDI in and out keeps (hanging_notes_kit.h): repeated note-ons,
 // one note-off per key, stray note-offs and malformed notes on both inputs, with operand,
-// Operator and UseFalse changes (and for audio operands, streaming ones and the Rate).
+// Operator and UseFalse changes (and for audio operands, streaming ones and the Rate); once every
+// key is up nothing sounds and the module acts as a new one. The probe holds keys on both inputs
+// while the result fails and holds again, so that every note the module remembers is ended where
+// a new module's list is empty.
 template <typename In>
 vokt::midi::HangingSubject DspMidiSubject() {
     using S = MidiCompare<In>;
     using vokt::midi::Pick;
+    using Operand = vokt::CompareOperand<In>;
     std::wstring const id = vokt::CompareId<In, In>(L"VokCompareDsp") + L"Midi";
-    return {std::string(id.begin(), id.end()), {S::kTrueMidi, S::kFalseMidi}, {S::kMidiOut},
-            [id] { return vokt::midi::MakeHost(id.c_str(), {.blockSize = 16}); },
-            [](DspHost& h, vokt::midi::Random& r, int64_t t) {
-                auto operand = [&] { return Pick(r, 0, 1) ? vokt::CompareOperand<In>::lo() : vokt::CompareOperand<In>::hi(); };
-                switch (Pick(r, 0, 3)) {
-                    case 0: h.set(S::kA, operand(), t); break;
-                    case 1: h.set(S::kB, operand(), t); break;
-                    case 2: h.set(S::kOperator, Pick(r, -1, 6), t); break;
-                    default: h.set(S::kUseFalse, Pick(r, 0, 1) != 0, t); break;
-                }
-            }};
+    return {
+        .name = std::string(id.begin(), id.end()),
+        .inputs = {S::kTrueMidi, S::kFalseMidi},
+        .outputs = {S::kMidiOut},
+        .make = [id] { return vokt::midi::MakeHost(id.c_str(), {.blockSize = 16}); },
+        .change = [](DspHost& h, vokt::midi::Random& r, int64_t t) {
+            auto operand = [&] { return Pick(r, 0, 1) ? Operand::lo() : Operand::hi(); };
+            switch (Pick(r, 0, 4)) {
+                case 0: h.set(S::kA, operand(), t); break;
+                case 1: h.set(S::kB, operand(), t); break;
+                case 2: h.set(S::kOperator, Pick(r, -1, 6), t); break;
+                case 3:
+                    if constexpr (std::is_same_v<In, std::wstring>) {
+                        h.set(S::kIgnoreCase, Pick(r, 0, 1) != 0, t);
+                        break;
+                    }
+                    [[fallthrough]];
+                default: h.set(S::kUseFalse, Pick(r, 0, 1) != 0, t); break;
+            }
+        },
+        .settle = [](DspHost& h, int64_t t) {
+            h.set(S::kA, Operand::lo(), t);
+            h.set(S::kB, Operand::lo(), t);
+            h.set(S::kOperator, int(vok::kCompareEqual), t);
+            if constexpr (std::is_same_v<In, std::wstring>) h.set(S::kIgnoreCase, false, t);
+            h.set(S::kUseFalse, true, t);
+        },
+        .whileHeld = [](DspHost& h, int64_t t) {
+            h.set(S::kA, Operand::hi(), t);
+            h.set(S::kA, Operand::lo(), t + 1);
+            return t + 2;
+        },
+    };
 }
 
-TEST(CompareMidi, NoNoteHangsOnceEveryKeyIsReleased) {
+TEST(CompareMidi, ReleasedKeysLeaveNothingSoundingAndTheModuleAsNew) {
     using S = SemCompareAudioMidiOut;
     using vokt::midi::Pick;
+    // Constant operands in the probe: while they hold still the rate scan's countdown, which no
+    // key leaves behind, decides nothing.
     vokt::midi::HangingSubject audio = {
-        "VokCompareAudioMidi", {S::kTrueMidi, S::kFalseMidi}, {S::kMidiOut},
-        [] { return vokt::midi::MakeHost(L"VokCompareAudioMidi", {.sampleRate = 800.0f, .blockSize = 16}); },
-        [](DspHost& h, vokt::midi::Random& r, int64_t t) {
+        .name = "VokCompareAudioMidi",
+        .inputs = {S::kTrueMidi, S::kFalseMidi},
+        .outputs = {S::kMidiOut},
+        .make = [] { return vokt::midi::MakeHost(L"VokCompareAudioMidi", {.sampleRate = 800.0f, .blockSize = 16}); },
+        .change = [](DspHost& h, vokt::midi::Random& r, int64_t t) {
             switch (Pick(r, 0, 4)) {
                 case 0: h.setAudio(S::kA, float(Pick(r, -1, 1)), t); break;
                 case 1: {
@@ -319,9 +350,22 @@ TEST(CompareMidi, NoNoteHangsOnceEveryKeyIsReleased) {
                 case 3: h.set(S::kRate, Pick(r, -1, 8), t); break;
                 default: h.set(S::kUseFalse, Pick(r, 0, 1) != 0, t); break;
             }
-        }};
-    vokt::midi::ExpectNoHangingNotes({DspMidiSubject<float>(), DspMidiSubject<int>(), DspMidiSubject<bool>(),
-                                      DspMidiSubject<std::wstring>(), audio});
+        },
+        .settle = [](DspHost& h, int64_t t) {
+            h.setAudio(S::kA, 0.0f, t);
+            h.setAudio(S::kB, 0.0f, t);
+            h.set(S::kOperator, int(vok::kCompareEqual), t);
+            h.set(S::kUseFalse, true, t);
+            h.set(S::kRate, 3, t);
+        },
+        .whileHeld = [](DspHost& h, int64_t t) {
+            h.setAudio(S::kA, 1.0f, t);
+            h.setAudio(S::kA, 0.0f, t + 1);
+            return t + 2;
+        },
+    };
+    vokt::midi::ExpectReleasedKeysLeaveNothing({DspMidiSubject<float>(), DspMidiSubject<int>(), DspMidiSubject<bool>(),
+                                                DspMidiSubject<std::wstring>(), audio});
 }
 
 // --- audio routes by DSP values -----------------------------------------------------------------

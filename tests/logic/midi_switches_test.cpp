@@ -1,7 +1,8 @@
 // The MIDI switches: what passes, the note-offs and moved notes on every update of Choice, notes
 // cut short or with data bytes above 127 (passed, never counted), no switched pins, both
-// identifiers of each, and randomized runs into a receiver on every output: once every input has
-// released its notes, nothing sounds anywhere.
+// identifiers of each, randomized runs into a receiver on every output: once every input has
+// released its notes, nothing sounds anywhere; and the released-keys property (nothing sounds, and
+// the switch acts as a new one).
 #include <gtest/gtest.h>
 
 #include <array>
@@ -315,30 +316,56 @@ TEST(MidiSwitches, RandomRunsLeaveNothingSounding) {
 }
 
 // The property every module with MIDI in and out keeps (hanging_notes_kit.h): repeated note-ons,
-// one note-off per key, stray note-offs, malformed notes and Choice updates, on every input.
-TEST(MidiSwitches, NoNoteHangsOnceEveryKeyIsReleased) {
+// one note-off per key, stray note-offs, malformed notes and Choice updates, on every input; once
+// every key is up nothing sounds and the module acts as a new one. The probe updates Choice while
+// its keys are held, so that every note the module remembers is ended or moved.
+TEST(MidiSwitches, ReleasedKeysLeaveNothingSoundingAndTheModuleAsNew) {
     using vokt::midi::HostPtr;
     using vokt::midi::Random;
     constexpr int32_t kSwitched = 3;
     auto choice = [](int32_t pin) {
         return [pin](DspHost& h, Random& r, int64_t t) { h.set(pin, vokt::midi::Pick(r, -2, kSwitched + 1), t); };
     };
+    auto choose = [](int32_t pin, int value) { return [pin, value](DspHost& h, int64_t t) { h.set(pin, value, t); }; };
     std::vector<int32_t> inputs, outputs;
     for (int32_t k = 0; k < kSwitched; ++k) {
         inputs.push_back(SemSwitchInMidi::kFirstInput + k);
         outputs.push_back(SemSwitchOutMidi::kFirstOutput + k);
     }
-    vokt::midi::ExpectNoHangingNotes({
-        {"input switch", inputs, {SemSwitchInMidi::kOut},
-         [] { return vokt::midi::MakeHost(L"VokSwitchInMidi", {.blockSize = 16, .pinCount = SemSwitchInMidi::kFirstInput + kSwitched}); },
-         choice(SemSwitchInMidi::kChoice)},
-        {"output switch", {SemSwitchOutMidi::kIn}, outputs,
-         [outputs] {
-             HostPtr h = vokt::midi::MakeHost(L"VokSwitchOutMidi", {.blockSize = 16, .pinCount = SemSwitchOutMidi::kFirstOutput + kSwitched});
-             for (int32_t pin : outputs) h->declarePin(pin, gmpi::MP_MIDI);
-             return h;
-         },
-         choice(SemSwitchOutMidi::kChoice)},
+    vokt::midi::ExpectReleasedKeysLeaveNothing({
+        {
+            .name = "input switch",
+            .inputs = inputs,
+            .outputs = {SemSwitchInMidi::kOut},
+            .make = [] {
+                return vokt::midi::MakeHost(L"VokSwitchInMidi",
+                                            {.blockSize = 16, .pinCount = SemSwitchInMidi::kFirstInput + kSwitched});
+            },
+            .change = choice(SemSwitchInMidi::kChoice),
+            .settle = choose(SemSwitchInMidi::kChoice, 0),
+            .whileHeld = [](DspHost& h, int64_t t) {
+                h.set(SemSwitchInMidi::kChoice, 1, t);
+                h.set(SemSwitchInMidi::kChoice, 0, t + 1);
+                return t + 2;
+            },
+        },
+        {
+            .name = "output switch",
+            .inputs = {SemSwitchOutMidi::kIn},
+            .outputs = outputs,
+            .make = [outputs] {
+                HostPtr h = vokt::midi::MakeHost(L"VokSwitchOutMidi",
+                                                 {.blockSize = 16, .pinCount = SemSwitchOutMidi::kFirstOutput + kSwitched});
+                for (int32_t pin : outputs) h->declarePin(pin, gmpi::MP_MIDI);
+                return h;
+            },
+            .change = choice(SemSwitchOutMidi::kChoice),
+            .settle = choose(SemSwitchOutMidi::kChoice, 0),
+            .whileHeld = [](DspHost& h, int64_t t) {
+                h.set(SemSwitchOutMidi::kChoice, 2, t);
+                return t + 1;
+            },
+        },
     });
 }
 

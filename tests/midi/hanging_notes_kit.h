@@ -1,10 +1,17 @@
-// No hanging notes, for every module with MIDI in and out: a seeded stream of keys (input pin,
-// channel, note) in rounds, with repeated note-ons, one note-off per key, note-offs of keys that
-// are not down, malformed and cut-short notes, other messages and random setting changes between
-// (and at the same sample as) the messages. Each round ends by releasing every key still down
-// (one note-off each) and bringing what else can hold a note to rest (hold, screen keys, clock);
-// then no output may sound, by the receiver of midi_kit.h (a note-off ends its note however often
-// it was started). A module passes the property when every round of every seed ends silent.
+// Released keys leave nothing behind, for every module with MIDI in and out: a seeded stream of
+// keys (input pin, channel, note) in rounds, with repeated note-ons, one note-off per key,
+// note-offs of keys that are not down, malformed and cut-short notes, other messages and random
+// setting changes (channel pins included) between, and at the same sample as, the messages. Each
+// round ends by releasing every key still down (one note-off each), lifting the sustain pedal of
+// every channel and bringing what else can hold a note to rest (hold, screen keys, clock). Then:
+// - no output may sound, by the receiver of support/midi_receiver.h (a note-off ends its note
+//   however often it was started);
+// - the module acts as a new one: a fixed probe (every setting to a fixed value, keys pressed on
+//   every input, a move of the subject's while they are held, their release; after the last
+//   round also a note-off of every note of the stream's channels on every input) brings out
+//   exactly what it brings out from a newly made module, message for message and sample for
+//   sample from its start.
+// A module passes when every round of every seed ends silent and as new.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -34,19 +41,31 @@ inline HostPtr MakeHost(wchar_t const* id, vok::host::DspHostOptions options = {
 inline int Pick(Random& r, int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(r); }
 inline bool Chance(Random& r, int percent) { return Pick(r, 0, 99) < percent; }
 
+// The channels the stream plays on.
+inline constexpr int kStreamChannels[] = {1, 2, 3, 10};
+
 // One module under the property: how to make its host, change one of its settings at a time, and
 // bring it to rest; its MIDI inputs (a key is an input, a channel and a note) and the outputs the
-// receiver listens to.
+// receiver listens to; and the probe's part: every setting to a fixed value, and what to move
+// while the probe's keys are held.
 struct HangingSubject {
     std::string name;
     std::vector<int32_t> inputs;
     std::vector<int32_t> outputs;
     std::function<HostPtr()> make;
     std::function<void(vok::host::DspHost&, Random&, int64_t)> change;
+    // Called with the host run up to the time given, so that it may read the module's state.
     std::function<void(vok::host::DspHost&, int64_t)> rest = [](vok::host::DspHost&, int64_t) {};
     bool sustain = false;  // the stream also presses and releases controller 64
     // Checked at the end of every round (the module's own bookkeeping, for one).
     std::function<void(vok::host::DspHost&)> check = [](vok::host::DspHost&) {};
+    // Sets every setting pin, all at the one time given.
+    std::function<void(vok::host::DspHost&, int64_t)> settle;
+    // Moves settings (or plays the clock, or the screen) from the time given while the probe's
+    // keys are held; answers the time after the move.
+    std::function<int64_t(vok::host::DspHost&, int64_t)> whileHeld = [](vok::host::DspHost&, int64_t t) { return t; };
+    // Outputs the probe compares besides the MIDI outputs (a key-state blob).
+    std::vector<int32_t> shown = {};
 };
 
 // The stream of one seed. Channels 1, 2, 3 and 10; notes mostly near middle C, so that keys, chord
@@ -76,11 +95,11 @@ private:
         int note;
         bool operator==(Key const&) const = default;
     };
-    static constexpr int kChannels[] = {1, 2, 3, 10};
 
+    int anyChannel() { return kStreamChannels[Pick(r_, 0, 3)]; }
     Key anyKey() {
         int const note = Chance(r_, 60) ? Pick(r_, 55, 70) : Pick(r_, 0, 127);
-        return {inputs_[size_t(Pick(r_, 0, int(inputs_.size()) - 1))], kChannels[Pick(r_, 0, 3)], note};
+        return {inputs_[size_t(Pick(r_, 0, int(inputs_.size()) - 1))], anyChannel(), note};
     }
     Key someKey() { return down_.empty() || Chance(r_, 50) ? anyKey() : down_[size_t(Pick(r_, 0, int(down_.size()) - 1))]; }
     bool isDown(Key const& k) const { return std::find(down_.begin(), down_.end(), k) != down_.end(); }
@@ -130,7 +149,7 @@ private:
     }
     std::pair<int32_t, Bytes> other() {
         int32_t const pin = inputs_[size_t(Pick(r_, 0, int(inputs_.size()) - 1))];
-        int const channel = kChannels[Pick(r_, 0, 3)];
+        int const channel = anyChannel();
         switch (Pick(r_, 0, sustain_ ? 6 : 5)) {
             case 0: return {pin, Cc(channel, Pick(r_, 0, 119), Pick(r_, 0, 127))};
             case 1: return {pin, {uint8_t(0xE0 | (channel - 1)), uint8_t(Pick(r_, 0, 127)), uint8_t(Pick(r_, 0, 127))}};
@@ -148,9 +167,100 @@ private:
     std::vector<Key> down_;
 };
 
-// Runs the seed's rounds; answers what sounds at the end of the first round that leaves anything
-// sounding ("" when none does).
-inline std::string LeftSounding(HangingSubject const& s, uint32_t seed, int rounds = 8, int messagesPerRound = 50) {
+// The probe's keys, pressed on every input in this order (then the first once more) and released
+// in this order: the stream's channels, middle C and the ends of the note range.
+inline constexpr std::pair<int, int> kProbeKeys[] = {{1, 60}, {1, 64}, {2, 67}, {10, 72}, {3, 127}, {1, 0}};
+
+// What the round's end does after the last key is up: the pedal of every channel lifted on every
+// input (when the stream presses it), then the subject's rest.
+inline void BringToRest(HangingSubject const& s, vok::host::DspHost& host, int64_t t) {
+    if (s.sustain)
+        for (int32_t pin : s.inputs)
+            for (int channel : kStreamChannels) host.midi(pin, Cc(channel, 64, 0), t);
+    s.rest(host, t + 1);
+}
+
+// Schedules the probe from t0 (a block start) and runs it through; answers its end. With
+// everyNote, note-offs of every note of the stream's channels follow on every input: what the
+// module remembers of any key shows there.
+inline int64_t Probe(HangingSubject const& s, vok::host::DspHost& host, int64_t t0, bool everyNote) {
+    int64_t t = t0;
+    s.settle(host, t);
+    t += 1;
+    for (int32_t pin : s.inputs)
+        for (auto const& [channel, note] : kProbeKeys) host.midi(pin, On(channel, note, 90), t++);
+    host.midi(s.inputs.front(), On(kProbeKeys[0].first, kProbeKeys[0].second, 70), t++);
+    t = s.whileHeld(host, t + 1);
+    for (int32_t pin : s.inputs)
+        for (auto const& [channel, note] : kProbeKeys) host.midi(pin, Off(channel, note), t++);
+    if (everyNote) {
+        for (int32_t pin : s.inputs) {
+            for (int channel : kStreamChannels) {
+                for (int note = 0; note < 128; ++note) host.midi(pin, Off(channel, note), t);
+                t += 1;
+            }
+        }
+    }
+    host.run(t - host.now());
+    BringToRest(s, host, t);
+    t += 64;
+    host.run(t - host.now());
+    return t;
+}
+
+// Every send on the probe's outputs from t0 on, in order, pin by pin: "pin P +dt: bytes" for
+// MIDI, "pin P +dt: keys n n ..." for a key state.
+inline std::vector<std::string> SentFrom(HangingSubject const& s, vok::host::DspHost const& host, int64_t t0) {
+    auto keys = [](Bytes const& blob) {
+        std::string down = "keys";
+        for (size_t n = 0; n < blob.size(); ++n)
+            if (blob[n] != 0) down += " " + std::to_string(n);
+        return down;
+    };
+    std::vector<std::string> sent;
+    auto take = [&](int32_t pin, bool shown) {
+        for (vok::host::PinSend const& send : host.sends(pin))
+            if (send.time >= t0)
+                sent.push_back("pin " + std::to_string(pin) + " +" + std::to_string(send.time - t0) + ": " +
+                               (shown ? keys(send.bytes) : Hex({send.bytes})));
+    };
+    for (int32_t pin : s.outputs) take(pin, false);
+    for (int32_t pin : s.shown) take(pin, true);
+    return sent;
+}
+
+// The first block start at or after t.
+inline int64_t BlockStart(vok::host::DspHost const& host, int64_t t) {
+    int64_t const block = host.options().blockSize;
+    return (t + block - 1) / block * block;
+}
+
+// What the probe brings out of a newly made module.
+inline std::vector<std::string> NewModuleAnswer(HangingSubject const& s, bool everyNote) {
+    HostPtr const made = s.make();
+    int64_t const t0 = BlockStart(*made, 4 * int64_t(made->options().blockSize));
+    made->run(t0);
+    Probe(s, *made, t0, everyNote);
+    EXPECT_EQ(SoundingOn(*made, s.outputs), "") << s.name << ": the probe leaves a new module sounding";
+    return SentFrom(s, *made, t0);
+}
+
+// Where two answers first part.
+inline std::string FirstDifference(std::vector<std::string> const& fresh, std::vector<std::string> const& used) {
+    for (size_t i = 0; i < std::max(fresh.size(), used.size()); ++i) {
+        std::string const a = i < fresh.size() ? fresh[i] : "(nothing)";
+        std::string const b = i < used.size() ? used[i] : "(nothing)";
+        if (a != b) return "send #" + std::to_string(i) + ": a new module " + a + ", this one " + b;
+    }
+    return "";
+}
+
+// Runs the seed's rounds; answers what went wrong at the end of the first round that leaves
+// anything sounding or acts unlike a new module ("" when none does). fresh[0] is a new module's
+// answer to the probe, fresh[1] to the probe with every note's note-off (after the last round
+// only: it is the costly one).
+inline std::string LeftBehind(HangingSubject const& s, uint32_t seed, std::vector<std::string> const (&fresh)[2],
+                              int rounds = 8, int messagesPerRound = 50) {
     Random r(seed);
     HostPtr const made = s.make();
     vok::host::DspHost& host = *made;
@@ -162,27 +272,40 @@ inline std::string LeftSounding(HangingSubject const& s, uint32_t seed, int roun
         host.midi(message.first, message.second, t);
     };
     for (int round = 0; round < rounds; ++round) {
+        std::string const where = "round " + std::to_string(round) + ": ";
         for (int i = 0; i < messagesPerRound; ++i) step(stream.next());
         while (stream.anyDown()) step(stream.releaseOne());
         t += 1;
-        s.rest(host, t);
+        host.run(t - host.now());  // the rest may read what the module holds by now
+        BringToRest(s, host, t);
         t += 64;
         host.run(t - host.now());
         s.check(host);
         std::string const left = SoundingOn(host, s.outputs);
-        if (!left.empty()) return "round " + std::to_string(round) + ": " + left;
+        if (!left.empty()) return where + left;
+        int64_t const t0 = BlockStart(host, t);
+        host.run(t0 - host.now());
+        bool const everyNote = round == rounds - 1;
+        t = Probe(s, host, t0, everyNote);
+        std::string const differs = FirstDifference(fresh[everyNote ? 1 : 0], SentFrom(s, host, t0));
+        if (!differs.empty()) return where + "acts unlike a new module: " + differs;
     }
     return "";
 }
 
 // Seeds that once failed stay as fixed cases, whatever the sweep covers.
-inline void ExpectNoHangingNotes(std::vector<HangingSubject> const& subjects, std::vector<uint32_t> seeds = {},
-                                 uint32_t sweep = 40) {
+inline void ExpectReleasedKeysLeaveNothing(std::vector<HangingSubject> const& subjects,
+                                           std::vector<uint32_t> seeds = {}, uint32_t sweep = 40) {
     for (uint32_t seed = 1; seed <= sweep; ++seed) seeds.push_back(1000 + seed);
     for (HangingSubject const& s : subjects) {
         SCOPED_TRACE(s.name);
+        if (!s.settle) {
+            ADD_FAILURE() << s.name << ": no settings for the probe";
+            continue;
+        }
+        std::vector<std::string> const fresh[2] = {NewModuleAnswer(s, false), NewModuleAnswer(s, true)};
         for (uint32_t seed : seeds) {
-            std::string const left = LeftSounding(s, seed);
+            std::string const left = LeftBehind(s, seed, fresh);
             EXPECT_EQ(left, "") << s.name << ", seed " << seed;
             if (!left.empty()) break;
         }

@@ -71,7 +71,7 @@ TEST(MidiArpeggiator, SequencesOfEveryMode) {
     for (SequenceCase const& c : cases) {
         SCOPED_TRACE(c.name);
         DspHost host = MakeArpeggiator();
-        Start(host, c.mode, c.range);
+    Start(host, c.mode, c.range);
         for (int key : c.keys) host.midi(kMidiIn, On(1, key));
         host.run(int64_t(kPeriod) * int64_t(std::max<size_t>(c.expected.size(), 4)));
         std::vector<int> notes = NoteOns(host);
@@ -89,7 +89,7 @@ TEST(MidiArpeggiator, SequencesOfEveryMode) {
 
 TEST(MidiArpeggiator, RandomModeStaysInThePatternAndRange) {
     DspHost host = MakeArpeggiator();
-        Start(host, 4, 2);
+    Start(host, 4, 2);
     for (int key : {40, 47, 52}) host.midi(kMidiIn, On(1, key));
     host.run(kPeriod * 200);
     std::set<int> allowed;
@@ -103,7 +103,7 @@ TEST(MidiArpeggiator, RandomModeStaysInThePatternAndRange) {
 // A range lowered below the octave counter wraps at once instead of climbing without end.
 TEST(MidiArpeggiator, LoweringTheRangeBringsTheCounterBack) {
     DspHost host = MakeArpeggiator();
-        Start(host, 0, 3);
+    Start(host, 0, 3);
     host.midi(kMidiIn, On(1, 60));
     host.run(4 * kPeriod);  // 60, 72, 84, 96: the counter stands at 3
     host.set(kOctaves, 1);
@@ -137,7 +137,7 @@ TEST(MidiArpeggiator, HoldKeepsReleasedNotesUntilSwitchedOff) {
     for (HoldCase const& c : {HoldCase{"hold pin", false}, HoldCase{"controller 64", true}}) {
         SCOPED_TRACE(c.name);
         DspHost host = MakeArpeggiator();
-        Start(host, 0, 0);
+    Start(host, 0, 0);
         auto hold = [&](bool on) {
             if (c.byController) {
                 host.midi(kMidiIn, Cc(1, 64, on ? 127 : 0));
@@ -172,7 +172,7 @@ TEST(MidiArpeggiator, HoldKeepsReleasedNotesUntilSwitchedOff) {
 
 TEST(MidiArpeggiator, OffPassesEverythingAndStillRecordsKeys) {
     DspHost host = MakeArpeggiator();
-        Start(host, 0, 0);
+    Start(host, 0, 0);
     host.midi(kMidiIn, On(1, 60));
     host.run(6);  // a note is playing
     host.set(kOn, false);
@@ -198,20 +198,108 @@ TEST(MidiArpeggiator, OffPassesEverythingAndStillRecordsKeys) {
 
 TEST(MidiArpeggiator, ChannelChangesEndTheNoteAndOtherChannelsPass) {
     DspHost host = MakeArpeggiator();
-        Start(host, 0, 0, 0);  // channel 1
+    Start(host, 0, 0, 0);  // channel 1
     host.midi(kMidiIn, On(1, 60));
     host.midi(kMidiIn, On(2, 61));  // another channel: passes
     host.run(7);                    // 60 plays on channel 1
     host.set(kChannel, 1);          // channel 2: the note ends on channel 1
     host.run(1);
     host.midi(kMidiIn, Off(2, 61));  // its note-on passed: passes although now ours
-    host.midi(kMidiIn, Off(1, 60));  // another channel now: passes
+    host.midi(kMidiIn, On(3, 62));   // another channel now: passes
     host.run(1);
-    EXPECT_EQ(Hex(Messages(host, kMidiOut)), Hex({On(2, 61), On(1, 60, 102), Off(1, 60), Off(2, 61), Off(1, 60)}));
-    host.run(3 * kPeriod + 5);  // ends just after a falling edge
-    Receiver r;
-    r.takeAll(Messages(host, kMidiOut));
-    EXPECT_EQ(r.sounding(), "");
+    EXPECT_EQ(Hex(Messages(host, kMidiOut)), Hex({On(2, 61), On(1, 60, 102), Off(1, 60), Off(2, 61), On(3, 62)}));
+}
+
+// A key is its channel and note: its note-off takes it out of the pattern and the key table
+// whatever the channel pin says by then, and is consumed as its note-on was.
+TEST(MidiArpeggiator, AKeyReleasedAfterAChannelChangeLeavesThePattern) {
+    DspHost host = MakeArpeggiator();
+    Start(host, 0, 0, 0);  // channel 1, up, R 0, hold off
+    host.midi(kMidiIn, On(1, 60));
+    host.run(2 * kPeriod);  // two pulses
+    host.set(kChannel, 1);  // channel 2
+    host.run(1);
+    host.midi(kMidiIn, Off(1, 60));
+    host.run(3 * kPeriod);  // nothing plays
+    // A later chord on the new channel is a new pattern of its own keys.
+    host.midi(kMidiIn, On(2, 67));
+    host.midi(kMidiIn, On(2, 64));
+    host.run(2 * kPeriod);
+    host.midi(kMidiIn, Off(2, 64));
+    host.midi(kMidiIn, Off(2, 67));
+    host.run(2 * kPeriod);
+    EXPECT_EQ(Hex(Messages(host, kMidiOut)), Hex({On(1, 60, 102), Off(1, 60), On(1, 60, 102), Off(1, 60),
+                                                  On(2, 64, 102), Off(2, 64), On(2, 67, 102), Off(2, 67)}));
+}
+
+// The release of the pedal whose press began the hold ends the hold whatever the channel pin says
+// by then, and is consumed as its press was.
+TEST(MidiArpeggiator, APedalReleasedAfterAChannelChangeEndsTheHold) {
+    DspHost host = MakeArpeggiator();
+    Start(host, 0, 0, 0);  // channel 1
+    host.midi(kMidiIn, Cc(1, 64, 127));
+    host.midi(kMidiIn, On(1, 60));
+    host.midi(kMidiIn, Off(1, 60));  // held by the pedal
+    host.run(2 * kPeriod);           // 60, 60
+    host.set(kChannel, 1);           // channel 2
+    host.run(1);
+    host.midi(kMidiIn, Cc(1, 64, 0));  // 60 leaves the pattern, with its note-off
+    host.run(3 * kPeriod);
+    EXPECT_EQ(Hex(Messages(host, kMidiOut)),
+              Hex({On(1, 60, 102), Off(1, 60), On(1, 60, 102), Off(1, 60), Off(2, 60)}));
+}
+
+// Hold released while the arpeggiator is off: the released notes leave the pattern without a
+// note-off, so turning it on again plays only the keys that are down.
+TEST(MidiArpeggiator, HoldReleasedWhileOffLeavesOnlyTheKeysDown) {
+    for (bool byController : {false, true}) {
+        SCOPED_TRACE(byController ? "controller 64" : "hold pin");
+        DspHost host = MakeArpeggiator();
+    Start(host, 0, 0);
+        if (byController) {
+            host.midi(kMidiIn, Cc(1, 64, 127));
+        } else {
+            host.set(kHold, true);
+        }
+        host.run(1);
+        host.midi(kMidiIn, On(1, 60));
+        host.midi(kMidiIn, Off(1, 60));  // held
+        host.run(kPeriod);               // 60
+        host.set(kOn, false);
+        host.run(1);
+        if (byController) {
+            host.midi(kMidiIn, Cc(1, 64, 0));
+        } else {
+            host.set(kHold, false);
+        }
+        host.run(1);
+        host.set(kOn, true);
+        host.run(1);
+        host.midi(kMidiIn, On(1, 64));
+        host.run(3 * kPeriod);
+        EXPECT_EQ(NoteOns(host), (std::vector<int>{60, 64, 64, 64}));
+        size_t offs60 = 0;
+        for (Bytes const& m : Messages(host, kMidiOut)) offs60 += m == Off(1, 60) ? 1 : 0;
+        EXPECT_EQ(offs60, 1u) << "only the playing note's own note-off";
+    }
+}
+
+// A note-on that passed unchanged twice ends with the key's one note-off: a later note-off of
+// the key, once the arpeggiator consumes its channel's notes, is consumed like any other.
+TEST(MidiArpeggiator, OneNoteOffEndsEveryPassedNoteOnOfItsKey) {
+    DspHost host = MakeArpeggiator();
+    Start(host, 0, 0);
+    host.set(kOn, false);
+    host.run(1);
+    host.midi(kMidiIn, On(1, 60));
+    host.midi(kMidiIn, On(1, 60));
+    host.midi(kMidiIn, Off(1, 60));
+    host.run(1);
+    host.set(kOn, true);
+    host.run(1);
+    host.midi(kMidiIn, Off(1, 60));
+    host.run(2 * kPeriod);
+    EXPECT_EQ(Hex(Messages(host, kMidiOut)), Hex({On(1, 60), On(1, 60), Off(1, 60)}));
 }
 
 }  // namespace

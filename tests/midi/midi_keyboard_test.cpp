@@ -88,7 +88,7 @@ TEST(MidiKeyboard, ScreenKeysBecomeNotes) {
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
         DspHost host = MakeKeyboard();
-    Start(host, c.channel, c.velocity);
+        Start(host, c.channel, c.velocity);
         host.set(Keyboard::kKeysIn, Blob({60, 64}));
         host.run(1);
         host.set(Keyboard::kKeysIn, Blob({}));
@@ -103,7 +103,7 @@ TEST(MidiKeyboard, BlobsOfOtherLengthsChangeNothing) {
     for (int size : {0, 1, 127, 129, 4096}) {
         SCOPED_TRACE(size);
         DspHost host = MakeKeyboard();
-    Start(host, -1);
+        Start(host, -1);
         std::vector<unsigned char> const ones(size_t(size), 1);
         host.set(Keyboard::kKeysIn, MpBlob(size, ones.data()));
         host.run(1);
@@ -142,14 +142,17 @@ TEST(MidiKeyboard, NotesEndOnTheChannelTheyBeganOn) {
         {"a note passed on another channel ends after pin 3 changes",
          {{0, On(2, 60), {}}, {-1, OffVelocity0(2, 60), {}}},
          {On(2, 60), OffVelocity0(2, 60)}},
-        {"a note-off of another pin 3 ends the note; its key clears with the next one",
-         {{-1, On(2, 60), {}}, {0, OffVelocity0(2, 60), {}}, {-1, Off(2, 60), {}}, {kKeep, Off(2, 60), {}}},
-         {On(2, 60), OffVelocity0(2, 60), Off(2, 60)}},
+        {"a key's note-off after pin 3 moved off its channel ends the note and clears the key",
+         {{-1, On(2, 60), {}}, {0, OffVelocity0(2, 60), {}}, {-1, Off(2, 60), {}}},
+         {On(2, 60), OffVelocity0(2, 60)}},
+        {"a note-on that passed twice on another channel ends with one note-off; a second is swallowed",
+         {{0, On(2, 60), {}}, {kKeep, On(2, 60), {}}, {kKeep, Off(2, 60), {}}, {1, Off(2, 60), {}}},
+         {On(2, 60), On(2, 60), Off(2, 60)}},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
         DspHost host = MakeKeyboard();
-    Start(host, -1);
+        Start(host, -1);
         std::vector<int> screen;
         for (Event const& e : c.events) {
             if (e.channelPin != kKeep) {
@@ -168,6 +171,55 @@ TEST(MidiKeyboard, NotesEndOnTheChannelTheyBeganOn) {
         Receiver r;
         r.takeAll(out);
         EXPECT_EQ(r.sounding(), "");
+    }
+}
+
+// A key is its channel and note: its note-off clears it whatever pin 3 says by then, so the key
+// sounds and shows again when pressed on the new channel.
+TEST(MidiKeyboard, AKeyReleasedAfterAChannelChangeIsUp) {
+    DspHost host = MakeKeyboard();
+    Start(host, 0);
+    host.midi(Keyboard::kMidiIn, On(1, 60));
+    host.run(1);
+    host.set(Keyboard::kChannel, 1);
+    host.run(1);
+    host.midi(Keyboard::kMidiIn, Off(1, 60));
+    host.run(1);
+    host.midi(Keyboard::kMidiIn, On(2, 60));
+    host.run(1);
+    EXPECT_EQ(Hex(Messages(host, Keyboard::kMidiOut)), Hex({On(1, 60), Off(1, 60), On(2, 60)}));
+    std::vector<std::vector<int>> blobs;
+    for (MpBlob const& b : host.values<MpBlob>(Keyboard::kKeysOut)) blobs.push_back(DownIn(b));
+    EXPECT_EQ(blobs, (std::vector<std::vector<int>>{{}, {60}, {}, {60}}));
+}
+
+// The screen path sends no key state, but what it set counts as shown: every later change from
+// MIDI is sent.
+TEST(MidiKeyboard, TheKeyStateFollowsEveryMidiChangeAfterTheScreen) {
+    struct Case {
+        char const* name;
+        std::vector<Bytes> midiBefore;  // then the screen blob, then midiAfter
+        std::vector<int> screen;
+        std::vector<Bytes> midiAfter;
+        std::vector<std::vector<int>> blobs;  // every key state sent, the start's included
+    };
+    std::vector<Case> const cases = {
+        {"a screen key released from MIDI", {}, {60}, {Off(1, 60)}, {{}, {}}},
+        {"a MIDI key released on screen and pressed again from MIDI", {On(1, 60)}, {}, {On(1, 60)}, {{}, {60}, {60}}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        DspHost host = MakeKeyboard();
+        Start(host, -1);
+        for (Bytes const& m : c.midiBefore) host.midi(Keyboard::kMidiIn, m);
+        host.run(1);
+        host.set(Keyboard::kKeysIn, Blob(c.screen));
+        host.run(1);
+        for (Bytes const& m : c.midiAfter) host.midi(Keyboard::kMidiIn, m);
+        host.run(1);
+        std::vector<std::vector<int>> blobs;
+        for (MpBlob const& b : host.values<MpBlob>(Keyboard::kKeysOut)) blobs.push_back(DownIn(b));
+        EXPECT_EQ(blobs, c.blobs);
     }
 }
 

@@ -5,7 +5,11 @@
 
 #include <algorithm>
 #include <climits>
+#include <cwchar>
+#include <functional>
 #include <map>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -187,6 +191,13 @@ TEST(MidiTransposer, HeldNotesFollowTheShift) {
         {"the shift is clamped to -127..127",
          {Set(kTranspose, -1000), Msg(On(1, 60)), Set(kTranspose, 1000), Msg(Off(1, 60))},
          {On(1, 0), Off(1, 0), On(1, 127), Off(1, 127)}},
+        {"a change ends every held note before it starts any: 72 ends, then sounds again",
+         {Msg(On(1, 60, 90)), Msg(On(1, 72, 80)), Set(kTranspose, 12)},
+         {On(1, 60, 90), On(1, 72, 80), Off(1, 60), Off(1, 72), On(1, 72, 90), On(1, 84, 80)}},
+        {"held notes clamped onto one pitch start it once, and each ends",
+         {Msg(On(1, 125, 90)), Msg(On(1, 126, 80)), Msg(On(2, 126, 70)), Set(kTranspose, 12), Set(kTranspose, 0)},
+         {On(1, 125, 90), On(1, 126, 80), On(2, 126, 70), Off(1, 125), Off(1, 126), Off(2, 126), On(1, 127, 90),
+          On(2, 127, 70), Off(1, 127), Off(1, 127), Off(2, 127), On(1, 125, 90), On(1, 126, 80), On(2, 126, 70)}},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -202,6 +213,9 @@ TEST(MidiTuner, OctavesAndSemitones) {
         {"octave 5 semitone 14 is +14; octave 4 while held",
          {Set(kOctave, 5), Set(kSemitone, 14), Msg(On(1, 60)), Set(kOctave, 4), Msg(Off(1, 60))},
          {On(1, 74), Off(1, 74), On(1, 62), Off(1, 62)}},
+        {"octave 5 to 6 with 60 and 72 held: every note-off first, so 84 sounds again",
+         {Set(kOctave, 5), Msg(On(1, 60, 90)), Msg(On(1, 72, 80)), Set(kOctave, 6)},
+         {On(1, 72, 90), On(1, 84, 80), Off(1, 72), Off(1, 84), On(1, 84, 90), On(1, 96, 80)}},
         {"octave 0 semitone 0 is -60",
          {Set(kOctave, 0), Set(kSemitone, 0), Msg(On(1, 50)), Msg(Off(1, 50))},
          {On(1, 0), Off(1, 0)}},
@@ -222,6 +236,71 @@ TEST(MidiTuner, OctavesAndSemitones) {
         host.set(kSemitone, 12, 0);
         RunSteps(host, kMidiIn, {}, c.steps);
         EXPECT_EQ(Hex(Messages(host, kMidiOut)), Hex(c.expected));
+    }
+}
+
+// After every retune each held key sounds at its new pitch, and nothing else sounds: seeded
+// presses (repeats too), releases and shift changes, judged by the receiver after each change.
+TEST(MidiRetune, EveryHeldKeySoundsAtItsNewPitch) {
+    struct Subject {
+        wchar_t const* id;
+        int32_t midiIn, midiOut;
+        std::function<int(DspHost&, std::mt19937&)> retune;  // sets a new shift, answers it
+    };
+    std::vector<Subject> const subjects = {
+        {L"VokMidiTransposer", SemMidiTransposer::kMidiIn, SemMidiTransposer::kMidiOut,
+         [](DspHost& h, std::mt19937& r) {
+             int const shift = std::uniform_int_distribution<int>(-20, 20)(r);
+             h.set(SemMidiTransposer::kTranspose, shift);
+             return shift;
+         }},
+        {L"VokMidiTuner", SemMidiTuner::kMidiIn, SemMidiTuner::kMidiOut,
+         [](DspHost& h, std::mt19937& r) {
+             int const octave = std::uniform_int_distribution<int>(3, 5)(r);
+             int const semitone = std::uniform_int_distribution<int>(0, 24)(r);
+             h.set(SemMidiTuner::kOctave, octave);
+             h.set(SemMidiTuner::kSemitone, semitone);
+             return vok::midi::TunerShift(octave, semitone);
+         }},
+    };
+    for (Subject const& s : subjects) {
+        for (uint32_t seed = 1; seed <= 20; ++seed) {
+            SCOPED_TRACE(::testing::Message() << std::string(s.id, s.id + wcslen(s.id)) << ", seed " << seed);
+            std::mt19937 r(seed);
+            auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(r); };
+            DspHost host = vokt::Dsp(s.id);
+            int shift = s.retune(host, r);
+            host.run(1);
+            std::set<std::pair<int, int>> held;  // (channel, note)
+            for (int step = 0; step < 200; ++step) {
+                int const roll = pick(0, 9);
+                if (roll < 5) {
+                    // Notes near the ends too, so that the clamp puts keys onto one pitch.
+                    int const channel = pick(1, 2);
+                    int const note = pick(0, 3) == 0 ? pick(118, 127) : pick(55, 75);
+                    host.midi(s.midiIn, On(channel, note, pick(1, 127)));
+                    held.insert({channel, note});
+                } else if (roll < 8 && !held.empty()) {
+                    auto it = held.begin();
+                    std::advance(it, pick(0, int(held.size()) - 1));
+                    host.midi(s.midiIn, Off(it->first, it->second));
+                    held.erase(it);
+                } else {
+                    shift = s.retune(host, r);
+                    host.run(1);
+                    Receiver receiver;
+                    receiver.takeSends(host, s.midiOut);
+                    std::string want;
+                    std::set<std::pair<int, int>> pitches;
+                    for (auto const& [channel, note] : held)
+                        pitches.insert({channel, std::clamp(note + shift, 0, 127)});
+                    for (auto const& [channel, pitch] : pitches)
+                        want += std::to_string(channel) + "/" + std::to_string(pitch) + " ";
+                    ASSERT_EQ(receiver.sounding(), want) << "step " << step;
+                }
+                host.run(1);
+            }
+        }
     }
 }
 
