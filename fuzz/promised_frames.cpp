@@ -1,6 +1,9 @@
 // Fuzzes the header probe that `vokhost render` uses to tell an input file cut short: any bytes
 // give -1 or a frame count a 32-bit header field can hold, for every frame size; never a crash,
-// a hang or a read outside the bytes. The seeds are whole and cut WAV, AIFF, AIFC and AU files.
+// a hang or a read outside the bytes. The seeds (fuzz/corpus/promised_frames/, kept with the
+// sources so that no outside tool is needed to make them) are whole and cut WAV, AIFF, AIFC and
+// AU files, and WAV, AIFF and AU files written into a pipe (sizes left as the writer could not
+// fill them in; a WAV with its sizes all ones).
 #include "foundation/stream.h"
 #include "platform/host/render.h"
 

@@ -1,5 +1,6 @@
 #include "platform/host/render.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -130,31 +131,59 @@ std::optional<File> FileOf(std::string const& path) {
     return File(text);
 }
 
-struct CloseFile {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FilePtr = std::unique_ptr<std::FILE, CloseFile>;
+// The signal number that asks a render to stop, or 0.
+int StopAsked(volatile std::sig_atomic_t const* stop) { return stop != nullptr ? int(*stop) : 0; }
 
-// A whole file of at most kMaxPinFileBytes; an error text, or empty.
-std::string ReadPinFile(std::string const& path, Bytes& bytes) {
-    FilePtr file(std::fopen(path.c_str(), "rb"));
-    if (path.empty() || !file) return "cannot open the file \"" + path + "\"";
+// A file descriptor, closed at destruction.
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) : fd_(fd) {}
+    ~Descriptor() { reset(); }
+    Descriptor(Descriptor const&) = delete;
+    Descriptor& operator=(Descriptor const&) = delete;
+    int get() const { return fd_; }
+    void reset(int fd = -1) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = fd;
+    }
+    // Closes it; false (errno set) when the system reports an error.
+    bool close() { return ::close(std::exchange(fd_, -1)) == 0; }
+
+private:
+    int fd_;
+};
+
+// open(2) that waits on through an interruption by a signal, unless a stop is asked: a FIFO
+// without a writer (or reader) blocks the open until a stop request ends it.
+int OpenFile(std::string const& path, int flags, volatile std::sig_atomic_t const* stop) {
+    for (;;) {
+        int const fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, 0666);
+        if (fd >= 0 || errno != EINTR || StopAsked(stop) != 0) return fd;
+    }
+}
+
+// A whole file of at most kMaxPinFileBytes; an error text, or empty. A pipe that is never
+// written to ends the read at a stop request.
+std::string ReadPinFile(std::string const& path, Bytes& bytes, volatile std::sig_atomic_t const* stop) {
+    Descriptor file(path.empty() ? -1 : OpenFile(path, O_RDONLY, stop));
+    if (file.get() < 0) return "cannot open the file \"" + path + "\"";
     bytes.clear();
     unsigned char chunk[65536];
     for (;;) {
-        size_t const n = std::fread(chunk, 1, sizeof chunk, file.get());
-        if (int64_t(bytes.size() + n) > kMaxPinFileBytes)
+        ssize_t const n = ::read(file.get(), chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR && StopAsked(stop) == 0) continue;
+        if (n < 0) return "cannot read the file \"" + path + "\"";
+        if (n == 0) return {};
+        if (int64_t(bytes.size()) + n > kMaxPinFileBytes)
             return "the file \"" + path + "\" is larger than " + std::to_string(kMaxPinFileBytes >> 20) + " MiB";
         bytes.insert(bytes.end(), chunk, chunk + n);
-        if (n < sizeof chunk) break;
     }
-    if (std::ferror(file.get())) return "cannot read the file \"" + path + "\"";
-    return {};
 }
 
 // The bytes of a --pin value for a pin of the data type; an error text when it does not fit.
 // MIDI inputs are planned apart (PlanMidi).
-std::string PinValueBytes(int32_t datatype, std::string const& text, Bytes& bytes) {
+std::string PinValueBytes(int32_t datatype, std::string const& text, Bytes& bytes,
+                          volatile std::sig_atomic_t const* stop) {
     bool const fromFile = text.size() > 1 && text[0] == '@' && text[1] != '@';
     switch (datatype) {
         case gmpi::MP_FLOAT32: {
@@ -178,7 +207,7 @@ std::string PinValueBytes(int32_t datatype, std::string const& text, Bytes& byte
             std::string utf8 = text.size() > 1 && text[0] == '@' && text[1] == '@' ? text.substr(1) : text;
             if (fromFile) {
                 Bytes content;
-                std::string problem = ReadPinFile(text.substr(1), content);
+                std::string problem = ReadPinFile(text.substr(1), content, stop);
                 if (!problem.empty()) return "(text): " + problem;
                 utf8.assign(content.begin(), content.end());
             }
@@ -189,7 +218,7 @@ std::string PinValueBytes(int32_t datatype, std::string const& text, Bytes& byte
         }
         case gmpi::MP_BLOB: {
             if (!fromFile) return "(blob) takes the bytes of a file: --pin INDEX=@FILE";
-            std::string problem = ReadPinFile(text.substr(1), bytes);
+            std::string problem = ReadPinFile(text.substr(1), bytes, stop);
             return problem.empty() ? std::string() : "(blob): " + problem;
         }
         default: return "cannot be given a value";
@@ -197,11 +226,12 @@ std::string PinValueBytes(int32_t datatype, std::string const& text, Bytes& byte
 }
 
 // The messages of a MIDI input: a MIDI list from a file; an error text, or empty.
-std::string PlanMidi(std::string const& text, double sampleRate, std::vector<TimedMidi>& messages) {
+std::string PlanMidi(std::string const& text, double sampleRate, std::vector<TimedMidi>& messages,
+                     volatile std::sig_atomic_t const* stop) {
     if (text.size() < 2 || text[0] != '@') return "(MIDI) plays a MIDI list from a file: --pin INDEX=@FILE";
     std::string const path = text.substr(1);
     Bytes content;
-    std::string problem = ReadPinFile(path, content);
+    std::string problem = ReadPinFile(path, content, stop);
     if (problem.empty() &&
         !ParseMidiList(std::string_view(reinterpret_cast<char const*>(content.data()), content.size()), sampleRate,
                        messages, problem))
@@ -265,7 +295,7 @@ struct InputPlan {
 };
 
 std::string PlanPins(std::map<int32_t, gmpi::PinInfo> const& pins, RenderRequest const& request, int32_t rate,
-                     int32_t inputChannels, InputPlan& plan) {
+                     int32_t inputChannels, volatile std::sig_atomic_t const* stop, InputPlan& plan) {
     std::map<int32_t, std::string> given;
     for (auto const& [pin, text] : request.pins) {
         auto it = pins.find(pin);
@@ -289,8 +319,8 @@ std::string PlanPins(std::map<int32_t, gmpi::PinInfo> const& pins, RenderRequest
         }
         if (value == given.end()) continue;  // it starts at zero (an empty text or blob, no MIDI)
         std::string const problem =
-            info.datatype == gmpi::MP_MIDI ? PlanMidi(value->second, rate, plan.midi[pin])
-                                           : PinValueBytes(info.datatype, value->second, plan.values[pin]);
+            info.datatype == gmpi::MP_MIDI ? PlanMidi(value->second, rate, plan.midi[pin], stop)
+                                           : PinValueBytes(info.datatype, value->second, plan.values[pin], stop);
         if (!problem.empty()) return "pin " + std::to_string(pin) + " " + problem + ": " + value->second;
     }
     if (plan.outputs.empty()) {
@@ -407,6 +437,11 @@ Place PlaceOf(std::string const& path) {
     }
     return place;
 }
+
+// Whether a WAV data size is what a writer puts in a header it cannot come back to (a file
+// written into a pipe): all ones, or the largest size some writers (sox) allow. It promises no
+// length: the samples run to the end of the file, as the reader takes them.
+bool IsStreamedWaveSize(uint32_t size) { return size == 0xFFFFFFFFu || size == 0x7FFFF000u; }
 
 // The largest magnitude a sample may have in the sample format before its code wraps (the
 // writers' dither keeps a sample within it there); 0 for the formats that hold any value (float
@@ -536,7 +571,8 @@ int64_t PromisedFrames(Stream& stream, int64_t frameBytes) {
     if (!walk.NextId(id) || !walk.Read32(size) || !walk.ReadMarker(kind)) return -1;
     while (walk.HasMore()) {
         if (!walk.NextId(id)) return -1;
-        if (wave && id == StreamValues::Marker("data")) return walk.Read32(size) ? int64_t(size) / frameBytes : -1;
+        if (wave && id == StreamValues::Marker("data"))
+            return walk.Read32(size) && !IsStreamedWaveSize(size) ? int64_t(size) / frameBytes : -1;
         if (!wave && id == StreamValues::Marker("COMM")) {
             uint16_t channels = 0;
             uint32_t frames = 0;
@@ -547,237 +583,389 @@ int64_t PromisedFrames(Stream& stream, int64_t frameBytes) {
     return -1;
 }
 
-RenderResult Render(FactoryEntry entry, RenderRequest const& request, RenderHooks const& hooks) {
-    RenderResult result;
-    auto fail = [&](std::string message) {
-        result.ok = false;
-        result.error = std::move(message);
-        return result;
-    };
-    auto notify = [&](std::string text) {
-        if (hooks.notice) hooks.notice(text);
-        result.notices.push_back(std::move(text));
-    };
-    auto stopSignal = [&]() -> int { return hooks.stop != nullptr ? int(*hooks.stop) : 0; };
-    auto stopped = [&](std::string const& when) {
-        result.interrupted = stopSignal();
-        return "stopped by " + SignalName(result.interrupted) + " " + when + ": " + request.output + " is not written";
-    };
-    if (stopSignal() != 0) return fail(stopped("before the render began"));
-    std::optional<std::wstring> id = FromUtf8(request.module);
-    if (!id) return fail("the module identifier is not UTF-8 text");
-    if (request.blockSize < 1 || request.blockSize > kMaxRenderBlock) return fail("the block size is out of range");
-    std::string const problem = CheckRenderable(entry, *id, request.module);
-    if (!problem.empty()) return fail(problem);
+namespace {
 
-    // The input file sets the rate and, unless given, the length.
-    ReaderPtr reader;
-    int32_t inputChannels = 0;
-    int64_t inputFrames = 0;
-    int32_t rate = request.sampleRate > 0 ? request.sampleRate : 44100;
-    if (!request.input.empty()) {
-        std::optional<File> inputFile = FileOf(request.input);
-        if (!inputFile) return fail("cannot use the input path " + request.input);
-        String why;
-        reader.reset(OpenAudioFile(*inputFile, &why));
-        if (!reader) {
-            std::string text = request.input + ": " + ErrorText(why, "cannot be read");
-            if (StandardAudioFormats().FindFormatFromFileExtension(inputFile->GetFileExtension()) == nullptr)
-                text += " (the formats read are " + FormatNames() + ")";
-            return fail(text);
+// The per-block report, gathered into pieces and written through the system: a write into a pipe
+// whose reader does not read ends at a stop request and goes on after any other interruption.
+class ReportFile {
+public:
+    // Creates (or truncates) the file, or opens the device or pipe; false with errno set.
+    bool open(std::string const& path, volatile std::sig_atomic_t const* stop) {
+        stop_ = stop;
+        file_.reset(OpenFile(path, O_WRONLY | O_CREAT | O_TRUNC, stop));
+        return file_.get() >= 0;
+    }
+    bool isOpen() const { return file_.get() >= 0; }
+    // Closes the file without writing what is left.
+    void abandon() {
+        file_.reset();
+        pending_.clear();
+    }
+    // Adds a line; false with errno set when a piece cannot be written.
+    bool write(std::string const& text) {
+        pending_ += text;
+        return pending_.size() < kPiece || flush();
+    }
+    // Writes what is left and closes the file; false with errno set on an error.
+    bool close() {
+        bool const written = flush();
+        bool const closed = file_.close();
+        return written && closed;
+    }
+
+private:
+    // At most what a pipe takes in one piece, so that an interrupted write has written nothing.
+    static constexpr size_t kPiece = 4096;
+
+    bool flush() {
+        size_t at = 0;
+        while (at < pending_.size()) {
+            if (StopAsked(stop_) != 0) {
+                errno = EINTR;
+                return false;
+            }
+            ssize_t const n = ::write(file_.get(), pending_.data() + at, std::min(pending_.size() - at, kPiece));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return false;
+            at += size_t(n);
         }
-        inputChannels = reader->GetNumChannels();
-        if (request.sampleRate > 0 && request.sampleRate != reader->GetSampleRate())
-            return fail("--rate " + std::to_string(request.sampleRate) + " differs from the input file's rate " +
-                        std::to_string(reader->GetSampleRate()));
-        rate = reader->GetSampleRate();
-        if (rate < 1 || rate > kMaxRenderRate) return fail(request.input + ": unsupported sample rate " + std::to_string(rate));
-        // The reader delivers the whole frames the file holds; its header may promise more.
-        inputFrames = reader->GetTotalNumFrames();
-        int64_t promised = -1;
-        if (RefPtr<Stream> raw = FileStream::CreateInputStream(*inputFile))
-            promised = PromisedFrames(*raw, int64_t(reader->GetByteWidth()) * inputChannels);
-        if (promised > inputFrames)
-            notify("warning: " + request.input + ": its header promises " + std::to_string(promised) +
-                   " frames, but the file holds " + std::to_string(inputFrames) + "; the input ends there");
-    }
-    int64_t frames = request.frames;
-    if (frames < 0 && request.seconds >= 0) frames = RoundToInt64(request.seconds * rate);
-    if (frames < 0) {
-        if (!reader) return fail("give the length with --frames or --seconds when there is no input file");
-        frames = inputFrames;
+        pending_.clear();
+        return true;
     }
 
-    DspDriver driver({.sampleRate = float(rate), .blockSize = request.blockSize, .unwrittenOutput = 0.0f});
-    if (!driver.load(entry, *id))
-        return fail("cannot run " + request.module + ": " +
-                    (driver.errors().empty() ? std::string("it cannot be made") : driver.errors().back()));
-    if (driver.openResult() != gmpi::MP_OK) return fail("cannot run " + request.module + ": the part failed to open");
-    InputPlan plan;
-    std::string const planProblem = PlanPins(driver.pins(), request, rate, inputChannels, plan);
-    if (!planProblem.empty()) return fail(request.module + ": " + planProblem);
-    auto const outChannels = int32_t(plan.outputs.size());
-    if (plan.fed.size() > 1) {
-        std::string routing = "the input's " + std::to_string(plan.fed.size()) + " channels feed the audio inputs of " +
-                              request.module + " without --pin, in pin order:";
-        for (size_t c = 0; c < plan.fed.size(); ++c)
-            routing += (c ? ", channel " : " channel ") + std::to_string(c + 1) + " -> pin " + std::to_string(plan.fed[c]);
-        notify(routing);
-    }
+    Descriptor file_;
+    std::string pending_;
+    volatile std::sig_atomic_t const* stop_ = nullptr;
+};
 
-    // The output and the report: checked before they are made, written under temporary names
-    // (or in place: a device or a pipe).
-    std::optional<File> outputFile = FileOf(request.output);
-    if (!outputFile) return fail("cannot use the output path " + request.output);
-    Place const outputPlace = PlaceOf(request.output);
-    if (!outputPlace.problem.empty()) return fail("cannot write " + request.output + ": " + outputPlace.problem);
-    Place const reportPlace = request.report.empty() ? Place{} : PlaceOf(request.report);
-    if (!reportPlace.problem.empty()) return fail("cannot write the report " + request.report + ": " + reportPlace.problem);
-    AudioFileFormat* outFormat = StandardAudioFormats().FindFormatFromFileExtension(outputFile->GetFileExtension());
-    if (outFormat == nullptr)
-        return fail("unsupported output file type (the formats written are " + FormatNames() + "): " + request.output);
-    if (!request.input.empty() && SamePath(request.input, request.output))
-        return fail("the output file is the input file: " + request.output);
-    if (!request.report.empty() && (SamePath(request.report, request.output) ||
-                                    (!request.input.empty() && SamePath(request.report, request.input))))
-        return fail("the report would replace the input or output file: " + request.report);
-    if (stopSignal() != 0) return fail(stopped("before the render began"));
+// One render, step by step in the order run() takes them. A step answers false when the render
+// cannot go on, with the reason in the result; once a stop is asked, any such reason gives way to
+// the stop's own text. What was written under temporary names is removed when a step fails.
+class Renderer {
+public:
+    Renderer(FactoryEntry entry, RenderRequest const& request, RenderHooks const& hooks)
+        : entry_(entry), request_(request), hooks_(hooks) {}
 
-    std::optional<File> const outputWritten = FileOf(outputPlace.written);
-    errno = 0;
-    RefPtr<Stream> stream = outputWritten ? FileStream::CreateOutputStream(*outputWritten) : nullptr;
-    if (!stream) return fail("cannot create " + request.output + ": " + SystemReason(errno, "the path cannot be used"));
-    WriterPtr writer(outFormat->CreateWriter(stream.Get()));
-    FilePtr report;
-    auto failWriting = [&](std::string message) {
-        writer.reset();
-        stream = nullptr;
-        report.reset();
-        std::error_code ignored;
-        if (!outputPlace.inPlace) std::filesystem::remove(outputPlace.written, ignored);
-        if (!reportPlace.written.empty() && !reportPlace.inPlace) std::filesystem::remove(reportPlace.written, ignored);
-        return fail(std::move(message));
-    };
-    if (!writer) return failWriting(request.output + ": " + ErrorText(outFormat->GetError(), "cannot be written"));
-    auto* wave = dynamic_cast<WaveFileWriter*>(writer.get());
-    auto* aiff = dynamic_cast<AiffFileWriter*>(writer.get());
-    auto* au = dynamic_cast<AuFileWriter*>(writer.get());
-    if (request.extensible && wave == nullptr) return failWriting("--extensible needs a WAV output file");
-    errno = 0;
-    bool const ready = writer->SetSampleFormat(request.sampleFormat) && writer->SetNumChannels(outChannels) &&
-                       writer->SetSampleRate(rate) && (!wave || wave->SetExtensible(request.extensible)) &&
-                       (!request.dither || (wave && wave->SetDither(true)) || (aiff && aiff->SetDither(true)) ||
-                        (au && au->SetDither(true))) &&
-                       writer->WriteStart();
-    if (!ready) {
-        String const why = writer->GetError();
-        return failWriting(why.IsEmpty() ? "cannot write " + request.output + ": " + SystemReason(errno, "it cannot be written")
-                                         : request.output + ": " + ErrorText(why, ""));
-    }
-    if (!reportPlace.written.empty()) {
-        errno = 0;
-        report.reset(std::fopen(reportPlace.written.c_str(), "wb"));
-        if (!report)
-            return failWriting("cannot create the report " + request.report + ": " +
-                               SystemReason(errno, "the path cannot be used"));
-        std::string header = "block\tstart\tframes\tcalled\tsleep";
-        for (int32_t pin : plan.outputs) header += "\tout" + std::to_string(pin);
-        header += '\n';
-        if (std::fwrite(header.data(), 1, header.size(), report.get()) != header.size())
-            return failWriting("cannot write the report " + request.report + ": " + SystemReason(errno, "it cannot be written"));
-    }
-
-    // What the inputs hold: given values and constants from the start, the file's channels
-    // until it ends (then they stop streaming), the MIDI lists' messages at their frames.
-    for (auto const& [pin, bytes] : plan.values) driver.setRaw(pin, bytes, 0);
-    for (auto const& [pin, constant] : plan.constants) driver.setAudio(pin, constant, 0);
-    FileFeed feed(reader.get(), std::max(inputChannels, 1));
-    int64_t const fedFrames = std::min(inputFrames, frames);
-    for (size_t c = 0; c < plan.fed.size(); ++c) {
-        driver.feedAudio(plan.fed[c], feed.channel(int32_t(c)), 0);
-        if (fedFrames < frames) driver.setAudio(plan.fed[c], 0.0f, fedFrames);
-    }
-    for (auto& [pin, messages] : plan.midi)
-        for (TimedMidi& message : messages)
-            if (message.frame < frames) driver.midi(pin, std::move(message.bytes), message.frame);
-
-    float const fullScale = FullScale(request.sampleFormat);
-    std::vector<float> outFrames(size_t(request.blockSize) * size_t(outChannels));
-    for (int64_t done = 0; done < frames;) {
-        if (stopSignal() != 0)
-            return failWriting(stopped("after " + std::to_string(done) + " of " + std::to_string(frames) + " frames"));
-        auto const n = int32_t(std::min<int64_t>(request.blockSize, frames - done));
-        int64_t const callsBefore = driver.processCalls();
-        driver.run(n);
-        for (int32_t c = 0; c < outChannels; ++c) {
-            float const* buffer = driver.buffer(plan.outputs[size_t(c)]);
-            for (int32_t k = 0; k < n; ++k) outFrames[size_t(k) * size_t(outChannels) + size_t(c)] = buffer[k];
+    RenderResult run() {
+        bool const done = checkRequest() && openInput() && loadPart() && checkOutputs() && createOutputs() &&
+                          renderBlocks() && finishOutputs() && putInPlace();
+        if (!done) {
+            discardWritten();
+            return result_;
         }
-        if (fullScale > 0.0f) LimitToFullScale(outFrames.data(), size_t(n) * size_t(outChannels), fullScale, result);
-        errno = 0;
-        if (writer->WriteFrames(outFrames.data(), n) != n)
-            return failWriting("cannot write " + request.output + ": " +
-                               SystemReason(errno, "the file reached the largest size its format holds"));
-        if (report) {
-            std::string line = std::to_string(done / request.blockSize) + '\t' + std::to_string(done) + '\t' +
-                               std::to_string(n) + '\t' + (driver.processCalls() > callsBefore ? '1' : '0') + '\t' +
-                               (driver.sleepRequested() ? '1' : '0');
-            for (int32_t pin : plan.outputs) line += driver.isStreaming(pin) ? "\t1" : "\t0";
-            line += '\n';
+        summarise();
+        return result_;
+    }
+
+private:
+    // How far the render got, for the text of a stop.
+    enum class Stage { kPreparing, kRendering, kRendered, kPlaced };
+
+    int stopAsked() const { return StopAsked(hooks_.stop); }
+
+    void notify(std::string text) {
+        if (hooks_.notice) hooks_.notice(text);
+        result_.notices.push_back(std::move(text));
+    }
+
+    bool fail(std::string message) {
+        if (int const signal = stage_ != Stage::kPlaced ? stopAsked() : 0) {
+            result_.interrupted = signal;
+            std::string const when = stage_ == Stage::kPreparing ? "before the render began"
+                                     : stage_ == Stage::kRendering
+                                         ? "after " + std::to_string(done_) + " of " + std::to_string(frames_) + " frames"
+                                         : "after the last frame";
+            message = "stopped by " + SignalName(signal) + " " + when + ": " + request_.output + " is not written";
+        }
+        result_.ok = false;
+        result_.error = std::move(message);
+        return false;
+    }
+
+    // The identifier, the block size, and a DSP part of that identifier in the bundle.
+    bool checkRequest() {
+        if (stopAsked() != 0) return fail({});
+        std::optional<std::wstring> id = FromUtf8(request_.module);
+        if (!id) return fail("the module identifier is not UTF-8 text");
+        id_ = std::move(*id);
+        if (request_.blockSize < 1 || request_.blockSize > kMaxRenderBlock) return fail("the block size is out of range");
+        std::string const problem = CheckRenderable(entry_, id_, request_.module);
+        return problem.empty() || fail(problem);
+    }
+
+    // The input file sets the rate and, unless given, the length; a header that promises more
+    // frames than the file holds is told.
+    bool openInput() {
+        rate_ = request_.sampleRate > 0 ? request_.sampleRate : 44100;
+        if (!request_.input.empty()) {
+            std::optional<File> inputFile = FileOf(request_.input);
+            if (!inputFile) return fail("cannot use the input path " + request_.input);
+            String why;
+            reader_.reset(OpenAudioFile(*inputFile, &why));
+            if (!reader_) {
+                std::string text = request_.input + ": " + ErrorText(why, "cannot be read");
+                if (StandardAudioFormats().FindFormatFromFileExtension(inputFile->GetFileExtension()) == nullptr)
+                    text += " (the formats read are " + FormatNames() + ")";
+                return fail(text);
+            }
+            inputChannels_ = reader_->GetNumChannels();
+            if (request_.sampleRate > 0 && request_.sampleRate != reader_->GetSampleRate())
+                return fail("--rate " + std::to_string(request_.sampleRate) + " differs from the input file's rate " +
+                            std::to_string(reader_->GetSampleRate()));
+            rate_ = reader_->GetSampleRate();
+            if (rate_ < 1 || rate_ > kMaxRenderRate)
+                return fail(request_.input + ": unsupported sample rate " + std::to_string(rate_));
+            // The reader delivers the whole frames the file holds; its header may promise more.
+            inputFrames_ = reader_->GetTotalNumFrames();
+            int64_t promised = -1;
+            if (RefPtr<Stream> raw = FileStream::CreateInputStream(*inputFile))
+                promised = PromisedFrames(*raw, int64_t(reader_->GetByteWidth()) * inputChannels_);
+            if (promised > inputFrames_)
+                notify("warning: " + request_.input + ": its header promises " + std::to_string(promised) +
+                       " frames, but the file holds " + std::to_string(inputFrames_) + "; the input ends there");
+        }
+        frames_ = request_.frames;
+        if (frames_ < 0 && request_.seconds >= 0) frames_ = RoundToInt64(request_.seconds * rate_);
+        if (frames_ < 0) {
+            if (!reader_) return fail("give the length with --frames or --seconds when there is no input file");
+            frames_ = inputFrames_;
+        }
+        return true;
+    }
+
+    // The part made and opened, and where each of its inputs gets its signal, value or messages.
+    bool loadPart() {
+        driver_ = std::make_unique<DspDriver>(
+            DspDriverOptions{.sampleRate = float(rate_), .blockSize = request_.blockSize, .unwrittenOutput = 0.0f});
+        if (!driver_->load(entry_, id_))
+            return fail("cannot run " + request_.module + ": " +
+                        (driver_->errors().empty() ? std::string("it cannot be made") : driver_->errors().back()));
+        if (driver_->openResult() != gmpi::MP_OK) return fail("cannot run " + request_.module + ": the part failed to open");
+        std::string const problem = PlanPins(driver_->pins(), request_, rate_, inputChannels_, hooks_.stop, plan_);
+        if (!problem.empty()) return fail(request_.module + ": " + problem);
+        if (plan_.fed.size() > 1) {
+            std::string routing = "the input's " + std::to_string(plan_.fed.size()) +
+                                  " channels feed the audio inputs of " + request_.module + " without --pin, in pin order:";
+            for (size_t c = 0; c < plan_.fed.size(); ++c)
+                routing += (c ? ", channel " : " channel ") + std::to_string(c + 1) + " -> pin " + std::to_string(plan_.fed[c]);
+            notify(routing);
+        }
+        return true;
+    }
+
+    // The output and report paths, checked before anything is made.
+    bool checkOutputs() {
+        outputFile_ = FileOf(request_.output);
+        if (!outputFile_) return fail("cannot use the output path " + request_.output);
+        outputPlace_ = PlaceOf(request_.output);
+        if (!outputPlace_.problem.empty()) return fail("cannot write " + request_.output + ": " + outputPlace_.problem);
+        if (!request_.report.empty()) reportPlace_ = PlaceOf(request_.report);
+        if (!reportPlace_.problem.empty())
+            return fail("cannot write the report " + request_.report + ": " + reportPlace_.problem);
+        outFormat_ = StandardAudioFormats().FindFormatFromFileExtension(outputFile_->GetFileExtension());
+        if (outFormat_ == nullptr)
+            return fail("unsupported output file type (the formats written are " + FormatNames() + "): " + request_.output);
+        if (!request_.input.empty() && SamePath(request_.input, request_.output))
+            return fail("the output file is the input file: " + request_.output);
+        if (!request_.report.empty() && (SamePath(request_.report, request_.output) ||
+                                         (!request_.input.empty() && SamePath(request_.report, request_.input))))
+            return fail("the report would replace the input or output file: " + request_.report);
+        return stopAsked() == 0 || fail({});
+    }
+
+    // The output begun and the report's header written, under their temporary names (or in
+    // place: a device or a pipe).
+    bool createOutputs() {
+        std::optional<File> const outputWritten = FileOf(outputPlace_.written);
+        do {
             errno = 0;
-            if (std::fwrite(line.data(), 1, line.size(), report.get()) != line.size())
-                return failWriting("cannot write the report " + request.report + ": " +
-                                   SystemReason(errno, "it cannot be written"));
-        }
-        done += n;
-    }
-    // The C library keeps the last bytes until the file is measured and closed, where a failure
-    // to write them goes unseen (no space, a size limit): they are written, and checked, here.
-    errno = 0;
-    if (stream->SetPosition(0, Stream::kFromCurrent) < 0)
-        return failWriting("cannot write " + request.output + ": " + SystemReason(errno, "it cannot be written"));
-    errno = 0;
-    if (!writer->WriteEnd()) {
-        String const why = writer->GetError();
-        return failWriting(why.IsEmpty() ? "cannot finish " + request.output + ": " + SystemReason(errno, "it cannot be written")
-                                         : request.output + ": " + ErrorText(why, ""));
-    }
-    writer.reset();
-    stream = nullptr;  // closes the file
-    if (report) {
+            stream_ = outputWritten ? FileStream::CreateOutputStream(*outputWritten) : nullptr;
+        } while (!stream_ && errno == EINTR && stopAsked() == 0);
+        if (!stream_) return fail("cannot create " + request_.output + ": " + SystemReason(errno, "the path cannot be used"));
+        outputMade_ = !outputPlace_.inPlace;
+        writer_.reset(outFormat_->CreateWriter(stream_.Get()));
+        if (!writer_) return fail(request_.output + ": " + ErrorText(outFormat_->GetError(), "cannot be written"));
+        auto* wave = dynamic_cast<WaveFileWriter*>(writer_.get());
+        auto* aiff = dynamic_cast<AiffFileWriter*>(writer_.get());
+        auto* au = dynamic_cast<AuFileWriter*>(writer_.get());
+        if (request_.extensible && wave == nullptr) return fail("--extensible needs a WAV output file");
         errno = 0;
-        if (std::fclose(report.release()) != 0)
-            return failWriting("cannot write the report " + request.report + ": " + SystemReason(errno, "it cannot be written"));
+        bool const ready = writer_->SetSampleFormat(request_.sampleFormat) &&
+                           writer_->SetNumChannels(int32_t(plan_.outputs.size())) && writer_->SetSampleRate(rate_) &&
+                           (!wave || wave->SetExtensible(request_.extensible)) &&
+                           (!request_.dither || (wave && wave->SetDither(true)) || (aiff && aiff->SetDither(true)) ||
+                            (au && au->SetDither(true))) &&
+                           writer_->WriteStart();
+        if (!ready) {
+            String const why = writer_->GetError();
+            return fail(why.IsEmpty() ? "cannot write " + request_.output + ": " + SystemReason(errno, "it cannot be written")
+                                      : request_.output + ": " + ErrorText(why, ""));
+        }
+        if (reportPlace_.written.empty()) return true;
+        errno = 0;
+        bool const opened = report_.open(reportPlace_.written, hooks_.stop);
+        reportMade_ = opened && !reportPlace_.inPlace;
+        if (!opened)
+            return fail("cannot create the report " + request_.report + ": " + SystemReason(errno, "the path cannot be used"));
+        std::string header = "block\tstart\tframes\tcalled\tsleep";
+        for (int32_t pin : plan_.outputs) header += "\tout" + std::to_string(pin);
+        return report_.write(header + '\n') || failReport();
     }
-    if (stopSignal() != 0) return failWriting(stopped("after the last frame"));
-    std::error_code renamed;
-    if (!outputPlace.inPlace) {
-        std::filesystem::rename(outputPlace.written, outputPlace.path, renamed);
-        if (renamed) return failWriting("cannot put the output in place: " + request.output + ": " + renamed.message());
+
+    bool failReport() {
+        return fail("cannot write the report " + request_.report + ": " + SystemReason(errno, "it cannot be written"));
     }
-    if (!reportPlace.written.empty() && !reportPlace.inPlace) {
-        std::filesystem::rename(reportPlace.written, reportPlace.path, renamed);
-        if (renamed) {
-            std::error_code ignored;
-            std::filesystem::remove(reportPlace.written, ignored);
-            return fail("the output is written, but the report cannot be put in place: " + request.report + ": " +
-                        renamed.message());
+
+    // What the inputs hold: given values and constants from the start, the file's channels until
+    // it ends (then they stop streaming), the MIDI lists' messages at their frames.
+    void feedInputs() {
+        for (auto const& [pin, bytes] : plan_.values) driver_->setRaw(pin, bytes, 0);
+        for (auto const& [pin, constant] : plan_.constants) driver_->setAudio(pin, constant, 0);
+        feed_ = std::make_unique<FileFeed>(reader_.get(), std::max(inputChannels_, 1));
+        int64_t const fedFrames = std::min(inputFrames_, frames_);
+        for (size_t c = 0; c < plan_.fed.size(); ++c) {
+            driver_->feedAudio(plan_.fed[c], feed_->channel(int32_t(c)), 0);
+            if (fedFrames < frames_) driver_->setAudio(plan_.fed[c], 0.0f, fedFrames);
+        }
+        for (auto& [pin, messages] : plan_.midi)
+            for (TimedMidi& message : messages)
+                if (message.frame < frames_) driver_->midi(pin, std::move(message.bytes), message.frame);
+    }
+
+    // Block by block: the outputs limited to full scale where the format needs it, written, and
+    // a report line each.
+    bool renderBlocks() {
+        feedInputs();
+        stage_ = Stage::kRendering;
+        auto const outChannels = plan_.outputs.size();
+        float const fullScale = FullScale(request_.sampleFormat);
+        std::vector<float> outFrames(size_t(request_.blockSize) * outChannels);
+        for (done_ = 0; done_ < frames_;) {
+            if (stopAsked() != 0) return fail({});
+            auto const n = int32_t(std::min<int64_t>(request_.blockSize, frames_ - done_));
+            int64_t const callsBefore = driver_->processCalls();
+            driver_->run(n);
+            for (size_t c = 0; c < outChannels; ++c) {
+                float const* buffer = driver_->buffer(plan_.outputs[c]);
+                for (int32_t k = 0; k < n; ++k) outFrames[size_t(k) * outChannels + c] = buffer[k];
+            }
+            if (fullScale > 0.0f) LimitToFullScale(outFrames.data(), size_t(n) * outChannels, fullScale, result_);
+            errno = 0;
+            if (writer_->WriteFrames(outFrames.data(), n) != n)
+                return fail("cannot write " + request_.output + ": " +
+                            SystemReason(errno, "the file reached the largest size its format holds"));
+            if (report_.isOpen()) {
+                std::string line = std::to_string(done_ / request_.blockSize) + '\t' + std::to_string(done_) + '\t' +
+                                   std::to_string(n) + '\t' + (driver_->processCalls() > callsBefore ? '1' : '0') + '\t' +
+                                   (driver_->sleepRequested() ? '1' : '0');
+                for (int32_t pin : plan_.outputs) line += driver_->isStreaming(pin) ? "\t1" : "\t0";
+                if (!report_.write(line + '\n')) return failReport();
+            }
+            done_ += n;
+        }
+        stage_ = Stage::kRendered;
+        return true;
+    }
+
+    // The output's last bytes written and checked, its header finished, both files closed.
+    bool finishOutputs() {
+        // The C library keeps the last bytes until the file is measured and closed, where a
+        // failure to write them goes unseen (no space, a size limit): they are written, and
+        // checked, here.
+        errno = 0;
+        if (stream_->SetPosition(0, Stream::kFromCurrent) < 0)
+            return fail("cannot write " + request_.output + ": " + SystemReason(errno, "it cannot be written"));
+        errno = 0;
+        if (!writer_->WriteEnd()) {
+            String const why = writer_->GetError();
+            return fail(why.IsEmpty() ? "cannot finish " + request_.output + ": " + SystemReason(errno, "it cannot be written")
+                                      : request_.output + ": " + ErrorText(why, ""));
+        }
+        writer_.reset();
+        stream_ = nullptr;  // closes the file
+        errno = 0;
+        if (report_.isOpen() && !report_.close()) return failReport();
+        return stopAsked() == 0 || fail({});
+    }
+
+    // The output, then the report, renamed over their final names.
+    bool putInPlace() {
+        std::error_code renamed;
+        if (!outputPlace_.inPlace) {
+            std::filesystem::rename(outputPlace_.written, outputPlace_.path, renamed);
+            if (renamed) return fail("cannot put the output in place: " + request_.output + ": " + renamed.message());
+        }
+        outputMade_ = false;
+        stage_ = Stage::kPlaced;
+        if (reportMade_) {
+            std::filesystem::rename(reportPlace_.written, reportPlace_.path, renamed);
+            if (renamed)
+                return fail("the output is written, but the report cannot be put in place: " + request_.report + ": " +
+                            renamed.message());
+            reportMade_ = false;
+        }
+        return true;
+    }
+
+    // Closes what is open and removes what was written under a temporary name.
+    void discardWritten() {
+        writer_.reset();
+        stream_ = nullptr;
+        report_.abandon();
+        std::error_code ignored;
+        if (outputMade_) std::filesystem::remove(outputPlace_.written, ignored);
+        if (reportMade_) std::filesystem::remove(reportPlace_.written, ignored);
+    }
+
+    // The counts of a render that succeeded, the part's protocol errors, the samples limited.
+    void summarise() {
+        result_.ok = true;
+        result_.frames = frames_;
+        result_.channels = int32_t(plan_.outputs.size());
+        result_.sampleRate = rate_;
+        result_.warnings = Distinct(driver_->errors());
+        int64_t const limited = result_.limited;
+        if (limited > 0) {
+            std::string text = "warning: " + std::to_string(limited) + (limited == 1 ? " sample" : " samples") +
+                               " beyond full scale " + (limited == 1 ? "was" : "were") + " limited to it in " +
+                               request_.output + " (" + SampleFormatName(request_.sampleFormat) + ")";
+            if (result_.nans > 0) text += ", " + std::to_string(result_.nans) + " of them NaN, written as 0";
+            notify(text + "; --format float keeps them");
         }
     }
 
-    result.ok = true;
-    result.frames = frames;
-    result.channels = outChannels;
-    result.sampleRate = rate;
-    result.warnings = Distinct(driver.errors());
-    if (result.limited > 0) {
-        std::string text = "warning: " + std::to_string(result.limited) + (result.limited == 1 ? " sample" : " samples") +
-                           " beyond full scale " + (result.limited == 1 ? "was" : "were") + " limited to it in " +
-                           request.output + " (" + SampleFormatName(request.sampleFormat) + ")";
-        if (result.nans > 0) text += ", " + std::to_string(result.nans) + " of them NaN, written as 0";
-        notify(text + "; --format float keeps them");
-    }
-    return result;
+    FactoryEntry entry_;
+    RenderRequest const& request_;
+    RenderHooks const& hooks_;
+    RenderResult result_;
+    Stage stage_ = Stage::kPreparing;
+    std::wstring id_;
+    // The input.
+    ReaderPtr reader_;
+    std::unique_ptr<FileFeed> feed_;
+    int32_t inputChannels_ = 0;
+    int64_t inputFrames_ = 0;
+    int32_t rate_ = 0;
+    int64_t frames_ = 0;
+    int64_t done_ = 0;
+    // The part and its plan (the driver goes before the feed it reads from).
+    std::unique_ptr<DspDriver> driver_;
+    InputPlan plan_;
+    // The outputs.
+    std::optional<File> outputFile_;
+    Place outputPlace_, reportPlace_;
+    AudioFileFormat* outFormat_ = nullptr;
+    RefPtr<Stream> stream_;
+    WriterPtr writer_;
+    ReportFile report_;
+    bool outputMade_ = false;  // a file under a temporary name holds the output
+    bool reportMade_ = false;  // likewise the report
+};
+
+}  // namespace
+
+RenderResult Render(FactoryEntry entry, RenderRequest const& request, RenderHooks const& hooks) {
+    return Renderer(entry, request, hooks).run();
 }
 
 }  // namespace vok::host

@@ -21,8 +21,8 @@
 // header promises more, with a warning). Rate: the input file's, else --rate (44100 by default);
 // a --rate that differs from the input file's is refused.
 // Full scale: the integer sample formats (u8 ... pcm32, A-law, mu-law) get every sample limited
-// to full scale before it is encoded, since their codes would wrap beyond it (with --dither,
-// to one step less, which leaves room for the dither); a NaN sample is written as 0. The
+// to full scale before it is encoded, since their codes would wrap beyond it; with --dither the
+// writer keeps the dithered sample within full scale as well. A NaN sample is written as 0. The
 // samples limited are counted and reported once. Float and double are written as they are.
 //
 // Files are opened by their extension through the standard audio format registry; paths are
@@ -32,6 +32,10 @@
 // that is a link to a file is written through (the file it names is replaced); one that names a
 // device or a pipe is written in place. Errors about files name the path and the system's
 // reason.
+//
+// Stopping: RenderHooks::stop is read between the steps and blocks; a system call that a signal
+// interrupts (an open or a write that waits on a pipe, a read of a pin file from a pipe) ends
+// the render when a stop is asked, and is tried again when none is.
 //
 // Threading: one thread; RenderHooks::stop may be set from a signal handler.
 #pragma once
@@ -95,9 +99,10 @@ struct RenderResult {
 
 // How a caller follows and stops a render.
 struct RenderHooks {
-    // Read before the output is made, after every block and before the output is put in
-    // place: a non-zero value (the number of the signal that asks it) stops the render, which
-    // removes what it wrote and answers with RenderResult::interrupted set.
+    // Read before the output is made, after every block, when a system call was interrupted
+    // and before the output is put in place: a non-zero value (the number of the signal that
+    // asks it) stops the render, which removes what it wrote and answers with
+    // RenderResult::interrupted set.
     volatile std::sig_atomic_t const* stop = nullptr;
     // Called with each notice as it arises.
     std::function<void(std::string const&)> notice;
@@ -105,8 +110,9 @@ struct RenderHooks {
 
 // The frames an audio file's header promises, read from the stream's current position: a WAV
 // file's data chunk size or an AU file's data size over frameBytes, an AIFF file's frame count.
-// -1 when it promises none (an AU file of unknown size, a header that cannot be followed). The
-// readers take only the frames the file holds; this tells a file that was cut short.
+// -1 when it promises none (an AU file of unknown size, a WAV file written into a pipe, whose
+// data size is all ones or 0x7FFFF000, a header that cannot be followed). The readers take only
+// the frames the file holds; this tells a file that was cut short.
 int64_t PromisedFrames(Stream& stream, int64_t frameBytes);
 
 // Runs the part of the factory behind the entry as the request says.

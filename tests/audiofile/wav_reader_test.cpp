@@ -9,6 +9,7 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -65,6 +66,9 @@ std::vector<HeaderCase> headerCases() {
          riff(Bytes().chunk("fmt ", fmt16Stereo).tag("data").u32(0).zeros(1000), 8), nullptr, SF::Pcm16, 2, 2, 250},
         {"data size beyond the file", riff(Bytes().chunk("fmt ", fmt16Stereo).tag("data").u32(100000).raw(d40)),
          nullptr, SF::Pcm16, 2, 2, 10},
+        {"written into a pipe: RIFF and data sizes all ones",
+         riff(Bytes().chunk("fmt ", fmt16Stereo).tag("data").u32(0xFFFFFFFF).raw(d40), 0xFFFFFFFF), nullptr, SF::Pcm16,
+         2, 2, 10},
         {"odd LIST with its pad byte",
          riff(Bytes().chunk("fmt ", fmt16Mono).chunk("LIST", Bytes().tag("INFO").u8('x')).chunk("data", Bytes{d40})),
          nullptr, SF::Pcm16, 2, 1, 20},
@@ -437,6 +441,38 @@ TEST(WavReaderJudged, ReadsEveryWavThatSoxWrites) {
     }
     // Plain PCM, float, A-law, mu-law and extensible format blocks were all met.
     EXPECT_EQ(tags, (std::set<uint16_t>{1, 3, 6, 7, 0xFFFE}));
+}
+
+// sox writing into a pipe cannot come back to fill in the sizes: it leaves the largest it allows
+// (other writers leave all ones). Every frame there is read, to the end of the file.
+TEST(WavReaderJudged, ReadsAWavThatSoxWritesIntoAPipeToItsEnd) {
+    VOKT_REQUIRE_TOOL("sox");
+    vokt::TempDir dir;
+    for (int channels : {1, 2}) {
+        std::vector<float> const signal = judgeSignal(channels, kJudgeFrames);
+        // From a pipe to a pipe: sox knows no length before the end.
+        std::string raw(signal.size() * 4, '\0');
+        std::memcpy(raw.data(), signal.data(), raw.size());
+        CommandResult const streamed = run({"sox", "-V1", "-D", "-t", "raw", "-r", std::to_string(kJudgeRate), "-e",
+                                            "floating-point", "-b", "32", "-L", "-c", std::to_string(channels), "-",
+                                            "-t", "wav", "-b", "16", "-"},
+                                           raw);
+        ASSERT_EQ(streamed.status, 0);
+        std::vector<uint8_t> bytes(streamed.out.begin(), streamed.out.end());
+        size_t const data = streamed.out.find("data");
+        ASSERT_NE(data, std::string::npos);
+        ASSERT_EQ(bytes.size(), data + 8 + size_t(kJudgeFrames) * 2 * size_t(channels));
+        EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + long(data) + 4, bytes.begin() + long(data) + 8),
+                  (std::vector<uint8_t>{0x00, 0xF0, 0xFF, 0x7F}));
+        for (bool allOnes : {false, true}) {
+            SCOPED_TRACE(testing::Message() << channels << " channels, " << (allOnes ? "sizes all ones" : "as sox writes it"));
+            if (allOnes)
+                for (size_t at : {size_t(4), data + 4}) std::fill(bytes.begin() + long(at), bytes.begin() + long(at) + 4, 0xFF);
+            std::string const path = dir.file("streamed.wav");
+            writeFile(path, bytes);
+            expectReads(path, SF::Pcm16, channels, 1.01 / 32768);
+        }
+    }
 }
 
 TEST(WavReaderJudged, ReadsEveryWavThatLibsndfileWrites) {

@@ -633,21 +633,57 @@ public:
     AudioOutPin Out;
 };
 
-TEST(DspBase, ABlockLongerThanAnyBeforeGetsBuffersLongEnough) {
-    // Without a host there is no block size: the part's own buffers must follow the blocks,
-    // whether the caller has denormals off (the short way through a call) or not.
+// A halver opened without a host, handed to the check under each mode a caller may have: its
+// own (the part turns denormals off around its call) and denormals off (the short way through a
+// call).
+template <typename Check>
+void withAHostlessHalver(Check check) {
     for (bool denormalsOff : {false, true}) {
         SCOPED_TRACE(denormalsOff ? "denormals off" : "the caller's mode");
         std::optional<DenormalsOff> mode;
         if (denormalsOff) mode.emplace();
         auto* part = new Halver(nullptr);
-        ASSERT_EQ(part->open(), gmpi::MP_OK);
-        for (int32_t frames : {1, 64, 300}) {
-            part->process(frames, nullptr, 0);
-            EXPECT_EQ(part->Out.getBuffer()[frames - 1], 0.0f) << frames;
-        }
+        EXPECT_EQ(part->open(), gmpi::MP_OK);
+        check(*part);
         part->release();
     }
+}
+
+TEST(DspBase, ABlockLongerThanAnyBeforeGetsBuffersLongEnough) {
+    // Without a host there is no block size: the part's own buffers must follow the blocks. Each
+    // length runs twice: the first call grows the buffers, the second halves a ramp written into
+    // the input. The output is read through the pin, which reads within the buffer it holds.
+    withAHostlessHalver([](Halver& part) {
+        for (int32_t frames : {1, 64, 300}) {
+            SCOPED_TRACE(frames);
+            part.process(frames, nullptr, 0);
+            for (int32_t k = 0; k < frames; ++k) part.In.getBuffer()[k] = float(k + 1);
+            part.process(frames, nullptr, 0);
+            for (int32_t k = 0; k < frames; ++k) ASSERT_EQ(part.Out.getValue(k), 0.5f * float(k + 1)) << "frame " << k;
+        }
+    });
+}
+
+TEST(DspBase, ABufferTheHostGivesBetweenBlocksIsTheOneUsedFromTheNextBlock) {
+    // A host may give a pin another buffer between blocks: the part reads and writes the new
+    // one from the next block on, and leaves the old one alone.
+    withAHostlessHalver([](Halver& part) {
+        part.process(64, nullptr, 0);  // on its own buffers
+        std::vector<std::vector<float>> in(2, std::vector<float>(64)), out(2, std::vector<float>(64, -1.0f));
+        for (size_t b = 0; b < 2; ++b)
+            for (size_t k = 0; k < 64; ++k) in[b][k] = float((b + 1) * 100 + k);
+        for (size_t b = 0; b < 2; ++b) {
+            SCOPED_TRACE(b == 0 ? "the host's first buffers" : "the host's second buffers");
+            ASSERT_EQ(part.setBuffer(Halver::kIn, in[b].data()), gmpi::MP_OK);
+            ASSERT_EQ(part.setBuffer(Halver::kOut, out[b].data()), gmpi::MP_OK);
+            for (int blocks = 0; blocks < 2; ++blocks) part.process(64, nullptr, 0);
+            EXPECT_EQ(part.In.getBuffer(), in[b].data());
+            EXPECT_EQ(part.Out.getBuffer(), out[b].data());
+            for (size_t k = 0; k < 64; ++k) ASSERT_EQ(out[b][k], 0.5f * in[b][k]) << "frame " << k;
+        }
+        // The first buffers were left as they were once the second came.
+        for (size_t k = 0; k < 64; ++k) ASSERT_EQ(out[0][k], 0.5f * in[0][k]) << "frame " << k;
+    });
 }
 
 #if defined(__SSE__)

@@ -1,6 +1,7 @@
 // The vokhost program as a command-line tool: help and usage errors with their exit codes, the
 // error texts of a render that cannot be done, samples beyond full scale in the integer formats
-// (judged by libsndfile), signals that stop a long render, an input file cut short, the routing
+// (judged by libsndfile), signals that stop a long render (also one waiting on a pipe, and a
+// shell loop of renders), an input file cut short, a WAV file written into a pipe, the routing
 // line of a multi-channel input, and a report written into a pipe. Each case runs the real
 // program and reads its standard output, standard error and exit status.
 #include <gtest/gtest.h>
@@ -14,10 +15,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,15 +33,18 @@ namespace fs = std::filesystem;
 
 struct Outcome {
     int status = -1;  // the exit status; -1 when the program did not exit by itself
+    int signal = 0;   // the signal that ended it; 0 when it exited
+    bool timedOut = false;  // it was still running when the time ran out, and was killed
     std::string out, err;
 };
 
 // A running program with its standard output and error on pipes (standard input empty). The
 // stop signals start at their default action whatever the test runner set; a file size limit
-// may be given.
+// may be given, and a process group of its own (whose number is its process id).
 class Process {
 public:
-    explicit Process(std::vector<std::string> const& argv, rlim_t fileSizeLimit = RLIM_INFINITY) {
+    explicit Process(std::vector<std::string> const& argv, rlim_t fileSizeLimit = RLIM_INFINITY, bool ownGroup = false)
+        : ownGroup_(ownGroup) {
         int out[2], err[2];
         // Close-on-exec: the program holds no pipe or file of the test but its own two.
         if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return;
@@ -48,6 +54,7 @@ public:
         pid_ = fork();
         if (pid_ == 0) {
             // Only async-signal-safe calls between fork and exec.
+            if (ownGroup) setpgid(0, 0);
             int const none = open("/dev/null", O_RDONLY);  // dup2 clears close-on-exec
             dup2(none, 0);
             dup2(out[1], 1);
@@ -70,23 +77,44 @@ public:
         out_ = out[0];
         err_ = err[0];
     }
+    // A program left running by a test that gave up early is killed (with its group).
     ~Process() {
-        if (pid_ > 0 && !finished_) finish();
+        if (pid_ <= 0 || finished_) return;
+        kill(ownGroup_ ? -pid_ : pid_, SIGKILL);  // not yet waited for: the number is still ours
+        finish();
     }
     Process(Process const&) = delete;
     Process& operator=(Process const&) = delete;
 
     pid_t pid() const { return pid_; }
 
-    // Both pipes read to their end, then the exit status.
-    Outcome finish() {
+    // Both pipes read to their end, then the exit status. A program still running after
+    // `seconds` (when given) is killed, with its whole group when it has one of its own, and the
+    // outcome says so.
+    Outcome finish(double seconds = -1) {
         Outcome o;
         finished_ = true;
         if (pid_ <= 0) return o;
         pollfd fds[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
         std::string* texts[2] = {&o.out, &o.err};
         int open = 2;
-        while (open > 0 && poll(fds, 2, -1) > 0) {
+        auto const deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        for (;;) {
+            int wait = -1;
+            if (seconds >= 0) {
+                auto const left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+                wait = int(std::max<int64_t>(left.count(), 0));
+            }
+            if (open == 0) break;
+            int const ready = poll(fds, 2, wait);
+            if (ready == 0 && !o.timedOut) {
+                o.timedOut = true;
+                kill(ownGroup_ ? -pid_ : pid_, SIGKILL);  // not yet waited for: the number is still ours
+                seconds = -1;
+                continue;
+            }
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready < 0) break;
             for (int k = 0; k < 2; ++k) {
                 if (fds[k].fd < 0 || fds[k].revents == 0) continue;
                 char buffer[4096];
@@ -101,11 +129,15 @@ public:
             }
         }
         int status = 0;
-        if (waitpid(pid_, &status, 0) == pid_ && WIFEXITED(status)) o.status = WEXITSTATUS(status);
+        if (waitpid(pid_, &status, 0) == pid_) {
+            if (WIFEXITED(status)) o.status = WEXITSTATUS(status);
+            if (WIFSIGNALED(status)) o.signal = WTERMSIG(status);
+        }
         return o;
     }
 
 private:
+    bool ownGroup_;
     pid_t pid_ = -1;
     int out_ = -1, err_ = -1;
     bool finished_ = false;
@@ -165,7 +197,7 @@ TEST(Vokhost, HelpGoesToStandardOutputAndEndsWithZero) {
         EXPECT_EQ(o.status, 0);
         EXPECT_EQ(o.out.rfind("usage: vokhost list", 0), 0u) << o.out;
         EXPECT_NE(o.out.find("vokhost render MODULE --out FILE"), std::string::npos);
-        EXPECT_NE(o.out.find("128+N stopped by signal N"), std::string::npos);
+        EXPECT_NE(o.out.find("stopped by signal N ends by that signal (a shell shows 128+N"), std::string::npos);
         EXPECT_EQ(o.err, "");
     }
 }
@@ -224,6 +256,12 @@ TEST(Vokhost, EachErrorSaysWhatWasWrongWithItsExitStatus) {
          "--report is given twice"},
         {"format twice", {"render", follower, "--out", out, "--frames", "9", "--format", "u8", "--format", "u8"}, 2,
          "--format is given twice"},
+        {"rate twice", {"render", follower, "--out", out, "--frames", "9", "--rate", "8000", "--rate", "8000"}, 2,
+         "--rate is given twice"},
+        {"block twice", {"render", follower, "--out", out, "--frames", "9", "--block", "64", "--block", "64"}, 2,
+         "--block is given twice"},
+        {"int pin with a fraction", {"render", follower, "--out", out, "--frames", "9", "--pin", "3=1.5"}, 1,
+         follower + ": pin 3 needs a whole number that fits 32 bits: 1.5"},
         {"pin twice", {"render", follower, "--out", out, "--frames", "9", "--pin", "1=0", "--pin", "1=1"}, 2,
          "pin 1 is given twice"},
         {"unknown module", {"render", "VokNoSuchModule", "--out", out, "--frames", "9"}, 1,
@@ -304,13 +342,29 @@ TEST(Vokhost, APcm16RenderPastFullScaleHoldsNoWrappedSampleAndCountsTheLimited) 
 
 // --- Signals ---------------------------------------------------------------------------------
 
+// Whether the process sleeps in a system call (and so waits on something) for a tenth of a
+// second on end, within a minute.
+bool waitsInTheSystem(pid_t pid) {
+    int asleep = 0;
+    for (int tries = 0; tries < 6000 && asleep < 10; ++tries) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string line;
+        std::getline(stat, line);
+        size_t const name = line.rfind(')');  // the state follows the command's name
+        asleep = name != std::string::npos && name + 2 < line.size() && line[name + 2] == 'S' ? asleep + 1 : 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return asleep >= 10;
+}
+
+// A render stopped by a signal cleans up, then ends by that signal: a parent that waits sees it
+// killed by it (a shell shows 128 + N).
 TEST(Vokhost, ASignalStopsATenMinuteRenderWhichLeavesNoFile) {
     struct Case {
         int signal;
-        int status;
         char const* name;
     };
-    for (Case const c : {Case{SIGTERM, 143, "SIGTERM"}, Case{SIGINT, 130, "SIGINT"}, Case{SIGHUP, 129, "SIGHUP"}}) {
+    for (Case const c : {Case{SIGTERM, "SIGTERM"}, Case{SIGINT, "SIGINT"}, Case{SIGHUP, "SIGHUP"}}) {
         SCOPED_TRACE(c.name);
         vokt::TempDir dir;
         std::string const out = dir.file("long.wav"), report = dir.file("long.tsv");
@@ -322,8 +376,10 @@ TEST(Vokhost, ASignalStopsATenMinuteRenderWhichLeavesNoFile) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         ASSERT_TRUE(fs::exists(temporary)) << "the render never began";
         ASSERT_EQ(kill(render.pid(), c.signal), 0);
-        Outcome const o = render.finish();
-        EXPECT_EQ(o.status, c.status);
+        Outcome const o = render.finish(60);
+        EXPECT_FALSE(o.timedOut);
+        EXPECT_EQ(o.signal, c.signal);
+        EXPECT_EQ(o.status, -1);
         // Stopped at a block well before the end: "after N of 4800000 frames".
         std::string const said = std::string("vokhost: stopped by ") + c.name + " after ";
         ASSERT_EQ(o.err.rfind(said, 0), 0u) << o.err;
@@ -332,6 +388,87 @@ TEST(Vokhost, ASignalStopsATenMinuteRenderWhichLeavesNoFile) {
         EXPECT_LT(std::stoll(o.err.substr(said.size(), of - said.size())), 4800000) << o.err;
         EXPECT_EQ(o.out, "");
         EXPECT_EQ(filesIn(dir), std::vector<std::string>{});
+    }
+}
+
+// A loop of renders as a user writes it ends at one interrupt sent to its process group (as a
+// terminal sends Ctrl-C): bash, like an interactive shell, goes on with a loop after a command
+// that exits by itself, and stops when the command was killed by the interrupt.
+TEST(Vokhost, OneInterruptStopsAShellLoopOfRendersAndLeavesNoFile) {
+    for (char const* shell : {"sh", "bash"}) {
+        SCOPED_TRACE(shell);
+        VOKT_REQUIRE_TOOL(shell);
+        vokt::TempDir dir;
+        Process loop({shell, "-c",
+                      "for i in 1 2 3; do \"$0\" render VokOscillator --seconds 600 --rate 8000 --block 1 --format u8 "
+                      "--pin 0=1 --out \"$1/out$i.wav\"; done",
+                      VOK_HOST_PATH, dir.str()},
+                     RLIM_INFINITY, true);
+        auto begun = [&] {
+            std::vector<std::string> const names = filesIn(dir);
+            return !names.empty() && names.front().rfind("out1.wav.vokhost-", 0) == 0;
+        };
+        for (int wait = 0; wait < 60000 && !begun(); ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(begun()) << "the first render never began";
+        ASSERT_EQ(kill(-loop.pid(), SIGINT), 0);
+        Outcome const o = loop.finish(20);
+        EXPECT_FALSE(o.timedOut) << "the loop went on: " << o.err;
+        EXPECT_EQ(o.signal, SIGINT);
+        EXPECT_EQ(o.err.rfind("vokhost: stopped by SIGINT after ", 0), 0u) << o.err;
+        EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 1) << o.err;
+        EXPECT_EQ(filesIn(dir), std::vector<std::string>{});
+    }
+}
+
+// A render that waits on a pipe (to open it, to write the report into it, to read a pin's file
+// from it) ends at a signal all the same, and leaves nothing but the pipe.
+TEST(Vokhost, ARenderWaitingOnAPipeEndsAtASignalAndLeavesNoFile) {
+    struct Case {
+        char const* name;
+        std::vector<std::string> words;  // "PIPE" stands for the pipe's path, "OUT" for the output's
+        int holder;                      // how the test holds the pipe open: -1 not at all
+        char const* said;                // the start of the last line on standard error, after "vokhost: "
+    };
+    std::vector<std::string> const longRender = {"render", "VokOscillator", "--seconds", "600", "--rate", "8000",
+                                                 "--block", "1", "--format", "u8", "--pin", "0=1", "--out", "OUT"};
+    auto with = [](std::vector<std::string> words, std::vector<std::string> const& more) {
+        words.insert(words.end(), more.begin(), more.end());
+        return words;
+    };
+    // The waveshaper's pin 2 is a blob: it reads the file's bytes.
+    std::vector<std::string> const shapeFromPipe = {"render", "VokWaveshaper", "--out", "OUT", "--frames", "100",
+                                                    "--pin", "2=@PIPE"};
+    std::vector<Case> const cases = {
+        {"report into a pipe nobody opens", with(longRender, {"--report", "PIPE"}), -1,
+         "stopped by SIGTERM before the render began: "},
+        {"report into a pipe nobody reads", with(longRender, {"--report", "PIPE"}), O_RDONLY | O_NONBLOCK,
+         "stopped by SIGTERM after "},
+        {"pin file from a pipe nobody opens", shapeFromPipe, -1, "stopped by SIGTERM before the render began: "},
+        {"pin file from a pipe nobody writes into", shapeFromPipe, O_RDWR, "stopped by SIGTERM before the render began: "},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        vokt::TempDir dir;
+        std::string const pipe = dir.file("pipe"), out = dir.file("out.wav");
+        ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+        int const holder = c.holder < 0 ? -1 : open(pipe.c_str(), c.holder | O_CLOEXEC);
+        ASSERT_EQ(holder < 0, c.holder < 0);
+        std::vector<std::string> argv{VOK_HOST_PATH};
+        for (std::string const& word : c.words) {
+            std::string w = word;
+            for (auto const& [name, path] : {std::pair{std::string("PIPE"), pipe}, std::pair{std::string("OUT"), out}})
+                if (size_t const at = w.find(name); at != std::string::npos) w.replace(at, name.size(), path);
+            argv.push_back(w);
+        }
+        Process render(argv);
+        EXPECT_TRUE(waitsInTheSystem(render.pid())) << "it never waited";
+        ASSERT_EQ(kill(render.pid(), SIGTERM), 0);
+        Outcome const o = render.finish(20);
+        if (holder >= 0) close(holder);
+        EXPECT_FALSE(o.timedOut) << "still waiting";
+        EXPECT_EQ(o.signal, SIGTERM) << o.err;
+        EXPECT_EQ(o.err.rfind(std::string("vokhost: ") + c.said, 0), 0u) << o.err;
+        EXPECT_EQ(filesIn(dir), std::vector<std::string>{"pipe"});
     }
 }
 
@@ -360,6 +497,35 @@ TEST(Vokhost, AnInputCutShortRendersWhatItHoldsAndGivesBothCounts) {
         EXPECT_EQ(judge(out).info.frames, held);
         // The whole file says nothing.
         EXPECT_EQ(vokhost({"render", "VokEnvelopeFollower", "--in", whole, "--out", out}).err, "");
+    }
+}
+
+// A WAV file written into a pipe has sizes its writer could not come back to: sox leaves the
+// largest it allows, other writers all ones. Such a header promises no length: the render
+// takes every frame there, without a warning.
+TEST(Vokhost, AWavFileWrittenIntoAPipeRendersWholeWithoutAWarning) {
+    VOKT_REQUIRE_TOOL("sox");
+    vokt::TempDir dir;
+    vokt::CommandResult const streamed =
+        vokt::run({"sox", "-V1", "-n", "-r", "8000", "-c", "2", "-b", "16", "-t", "wav", "-", "synth", "0.5", "sine", "300"});
+    ASSERT_EQ(streamed.status, 0);
+    std::vector<unsigned char> bytes(streamed.out.begin(), streamed.out.end());
+    auto size32 = [&](size_t at) { return uint32_t(bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | uint32_t(bytes[at + 3]) << 24); };
+    size_t const data = streamed.out.find("data");
+    ASSERT_NE(data, std::string::npos);
+    ASSERT_EQ(bytes.size(), data + 8 + 4000 * 4);
+    EXPECT_EQ(size32(data + 4), 0x7FFFF000u) << "what sox leaves in a header it cannot come back to";
+    for (bool allOnes : {false, true}) {
+        SCOPED_TRACE(allOnes ? "sizes all ones" : "as sox writes it");
+        if (allOnes)
+            for (size_t at : {size_t(4), data + 4}) std::fill(bytes.begin() + long(at), bytes.begin() + long(at) + 4, 0xFF);
+        std::string const in = dir.file(allOnes ? "ones.wav" : "sox.wav"), out = dir.file("out.wav");
+        vokt::writeFile(in, bytes);
+        Outcome const o = vokhost({"render", "VokEnvelopeFollower", "--in", in, "--out", out, "--pin", "1=0"});
+        ASSERT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(o.err, "vokhost: the input's 2 channels feed the audio inputs of VokEnvelopeFollower without --pin, "
+                         "in pin order: channel 1 -> pin 0, channel 2 -> pin 2\n");
+        EXPECT_EQ(judge(out).info.frames, 4000);
     }
 }
 

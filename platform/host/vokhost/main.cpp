@@ -6,8 +6,9 @@
 //                                    with a per-block report if asked (render.h)
 //   vokhost help | --help | -h       prints the usage
 // Exit status: 0 done, 1 the listing or the render failed, 2 a wrong command line (the usage
-// and what was wrong go to standard error), 128 + N stopped by signal N (SIGINT, SIGTERM or
-// SIGHUP stop a render at the next block and remove what it wrote).
+// and what was wrong go to standard error). SIGINT, SIGTERM or SIGHUP stop a render at the next
+// block (or end a wait on a pipe): it removes what it wrote, then ends by that signal, so that
+// the caller sees it killed by the signal (a shell shows 128 + N, and a shell loop stops).
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -27,7 +28,7 @@ constexpr char const* kDefaultBundle = "libvokbundle.so";
 
 constexpr int kFailed = 1;
 constexpr int kUsageError = 2;
-constexpr int kSignalBase = 128;
+constexpr int kSignalBase = 128;  // + N: the status if raising signal N does not end the process
 
 void printUsage(std::FILE* to) {
     std::fputs("usage: vokhost list [--bundle PATH]\n"
@@ -35,8 +36,8 @@ void printUsage(std::FILE* to) {
                "  list     print every registration of the bundle: kind, a tab, identifier\n",
                to);
     std::fputs(vok::host::kRenderUsage, to);
-    std::fputs("exit status: 0 done, 1 the listing or render failed, 2 a wrong command line,\n"
-               "             128+N stopped by signal N (130 for Ctrl-C)\n",
+    std::fputs("exit status: 0 done, 1 the listing or render failed, 2 a wrong command line; a render\n"
+               "             stopped by signal N ends by that signal (a shell shows 128+N, 130 for Ctrl-C)\n",
                to);
 }
 
@@ -58,7 +59,8 @@ volatile std::sig_atomic_t stopSignal = 0;
 extern "C" void onStopSignal(int signal) { stopSignal = signal; }
 
 // SIGINT, SIGTERM and SIGHUP stop a render at the next block. A signal that was ignored when
-// the program started (nohup, a background job) stays ignored.
+// the program started (nohup, a background job) stays ignored. The system calls a signal
+// interrupts are not restarted: an open or a write that waits on a pipe nobody reads ends too.
 void catchStopSignals() {
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
         struct sigaction old {};
@@ -66,9 +68,27 @@ void catchStopSignals() {
         struct sigaction action {};
         action.sa_handler = onStopSignal;
         sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
+        action.sa_flags = 0;
         sigaction(signal, &action, nullptr);
     }
+}
+
+// Ends the process by the signal, with its default action, once the render has cleaned up: a
+// parent sees it killed by the signal, and a shell running a loop stops there rather than
+// taking the signal as handled. Answers 128 + N should the process outlive it.
+int endBy(int signal) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    std::raise(signal);
+    return kSignalBase + signal;
 }
 
 int list(vok::host::Bundle const& bundle) {
@@ -86,11 +106,16 @@ int render(vok::host::Bundle const& bundle, vok::host::RenderRequest const& requ
         std::fprintf(stderr, "vokhost: warning: %s broke the host protocol: %s\n", request.module.c_str(), warning.c_str());
     if (!result.ok) {
         std::fprintf(stderr, "vokhost: %s\n", result.error.c_str());
-        return result.interrupted != 0 ? kSignalBase + result.interrupted : kFailed;
+    } else {
+        std::printf("%s: %lld frames, %d channel%s at %d Hz written to %s\n", request.module.c_str(),
+                    static_cast<long long>(result.frames), int(result.channels), result.channels == 1 ? "" : "s",
+                    int(result.sampleRate), request.output.c_str());
     }
-    std::printf("%s: %lld frames, %d channel%s at %d Hz written to %s\n", request.module.c_str(),
-                static_cast<long long>(result.frames), int(result.channels), result.channels == 1 ? "" : "s",
-                int(result.sampleRate), request.output.c_str());
+    // A stopped render ends by its signal; so does one that the signal reached only once the
+    // output was in place, so that a loop stops all the same.
+    if (int const signal = result.interrupted != 0 ? result.interrupted : int(stopSignal); signal != 0)
+        return endBy(signal);
+    if (!result.ok) return kFailed;
     return std::fflush(stdout) == 0 ? 0 : kFailed;
 }
 
