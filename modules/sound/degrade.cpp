@@ -78,8 +78,7 @@ void SemDegrade::setLevels(float v) {
 
 void SemDegrade::setSmoothing(float v) {
     c_ = vok::DegradeCoefficient(vok::DegradeCorner(v), sampleRate());
-    float const a = 1.0f - c_;
-    stageGain_ = a * a * a * a;
+    stageGain_ = 1.0f - c_;
 }
 
 void SemDegrade::onControls() {
@@ -124,8 +123,7 @@ void SemDegrade::render(int32_t first, int32_t count) {
             });
             if (k != c) {
                 c = k;
-                float const a = 1.0f - c;
-                g = a * a * a * a;
+                g = 1.0f - c;
             }
             exponent = exponentHeld_(shapeIn[i], DegradeExponent);
         }
@@ -137,14 +135,16 @@ void SemDegrade::render(int32_t first, int32_t count) {
             if (h == 0.0f && Quiet(s1, s2, s3, s4) && Quiet(s5, s6, s7, s8)) s1 = s2 = s3 = s4 = s5 = s6 = s7 = s8 = 0.0f;
         }
         ++counter;
-        s1 = s1 * c + gain * h * g;
-        s2 = s2 * c + s1;
-        s3 = s3 * c + s2;
-        s4 = s4 * c + s3;
+        // Each stage of unity gain at DC, so every state is on the signal's scale and a new
+        // coefficient meets states it can carry on from.
+        s1 = s1 * c + g * (gain * h);
+        s2 = s2 * c + g * s1;
+        s3 = s3 * c + g * s2;
+        s4 = s4 * c + g * s3;
         s5 = s5 * c + g * s4;
-        s6 = s6 * c + s5;
-        s7 = s7 * c + s6;
-        s8 = s8 * c + s7;
+        s6 = s6 * c + g * s5;
+        s7 = s7 * c + g * s6;
+        s8 = s8 * c + g * s7;
         out[i] = s8;
     }
     if constexpr (kFull) {

@@ -1,7 +1,7 @@
 // SemDegrade ("VokFxDegrade"): a mono lo-fi processor. It holds the input for a number of
 // samples (rate reduction), quantises the held value to trunc(x L) / (2L), bends it with a
 // power law, clips it, applies a gain and smooths the result with eight cascaded one-pole
-// low-pass stages (two groups of four, each group of unity gain at DC).
+// low-pass stages, each of unity gain at DC: s = c s + (1 - c) x.
 //
 // Controls (each read as clamp(v, 0, 1), NaN as 0): levels for L = 4 .. 128 (2 floor(L) + 1
 // output levels); hold for a period of 37 .. 1 samples; clip for 10^-1.5 .. 1; smoothing for a
@@ -69,7 +69,7 @@ private:
     float gain_ = 1.0f;
     float exponent_ = 1.0f;
     float clip_ = 1.0f;
-    float stageGain_ = 1.0f;  // (1 - c)^4
+    float stageGain_ = 1.0f;  // 1 - c, each stage's input gain
     float c_ = 0.0f;
     float s_[8] = {};  // the stages
     float held_ = 0.0f;

@@ -64,6 +64,17 @@ Resonators VocoderResonators(float centre, float bandwidth, float sampleRate) {
     return {float(coefficient(centre)), float(coefficient(0.96 * double(centre))), float(-r * r)};
 }
 
+VocoderGains VocoderGainsFor(float bandwidth, float level, float modulatorLevel, float carrierLevel) {
+    float const b = SafeClamp(bandwidth, 0, 1);
+    float const l = 2.0f * SafeClamp(level, 0, 1);
+    float const k = std::pow(10.0f, 0.5f + l);
+    auto cube = [](float v) {
+        float const c = SafeClamp(v, 0, 1);
+        return c * c * c;
+    };
+    return {std::pow(10.0f, -1.5f * b - 1.0f), std::pow(10.0f, l), cube(modulatorLevel) * k, cube(carrierLevel) * k};
+}
+
 }  // namespace vok
 
 SemVocoder::SemVocoder(gmpi::IMpUnknown* host) : Effect(host) {
@@ -81,6 +92,8 @@ SemVocoder::SemVocoder(gmpi::IMpUnknown* host) : Effect(host) {
     alwaysOn();
     path(Carrier, Output);
     signalInput(Modulator);
+    std::fill(std::begin(bank_.keep1), std::end(bank_.keep1), 1.0f);
+    std::fill(std::begin(bank_.keep2), std::end(bank_.keep2), 1.0f);
 }
 
 void SemVocoder::onControls() {
@@ -90,34 +103,34 @@ void SemVocoder::onControls() {
         return;
 
     float const bandwidth = SafeClamp(Bandwidth.getValue(), 0, 1);
-    float const level = 2.0f * SafeClamp(Level.getValue(), 0, 1);
-    g0_ = std::pow(10.0f, -3.0f * bandwidth + level - 2.0f);
-    float const k = std::pow(10.0f, 0.5f + level);
-    auto cube = [](float v) {
-        float const c = SafeClamp(v, 0, 1);
-        return c * c * c;
-    };
-    g2_ = cube(CarrierLevel.getValue()) * k;
-    g1_ = cube(ModulatorLevel.getValue()) * k;
+    float const feed = gains_.feed;
+    gains_ = VocoderGainsFor(bandwidth, Level.getValue(), ModulatorLevel.getValue(), CarrierLevel.getValue());
 
-    // Lanes that stop running keep their states aside (the count may come back), lanes that start
-    // running take theirs back; a lane that does not run holds zeros, so it adds nothing.
-    int32_t const before = VocoderRunningChannels(bands_);
+    // The states carry the feed they were made with, so a new feed meets them at the output's
+    // scale. The first resonator of each pair is the exception: its ringing drives the second
+    // through the second's new coefficients, and a narrower bank (a lower feed) rings far longer
+    // at its centre, so when the feed falls the first resonators fall with it.
+    if (feed > 0.0f && gains_.feed < feed) {
+        float const fall = gains_.feed / feed;
+        for (float* state : {bank_.s0, bank_.s1, bank_.p0, bank_.p1})
+            for (int32_t lane = 0; lane < kVocoderLanes; ++lane) state[lane] *= fall;
+    }
+
+    // A lane whose centre the band count moves, or that starts running, starts from rest: states
+    // made at another centre would ring through the second resonators into a burst. A lane that
+    // stops running is cleared, so it adds nothing.
+    int32_t const before = bands_;
     bands_ = VocoderBandCount(Bands);
     int32_t const running = VocoderRunningChannels(bands_);
     groups_ = (running + 3) / 4;
-    float* states[] = {bank_.s0, bank_.s1, bank_.t0, bank_.t1, bank_.p0, bank_.p1, bank_.q0, bank_.q1, bank_.e};
-    for (int32_t lane = 0; lane < kVocoderLanes; ++lane) {
-        bool const was = lane < before, is = lane < running;
-        if (was == is) continue;
-        for (size_t s = 0; s < std::size(states); ++s) {
-            float& parked = parked_[s][size_t(lane)];
-            if (was) {
-                parked = states[s][lane];
-                states[s][lane] = 0.0f;
-            } else {
-                states[s][lane] = parked;
-            }
+    if (bands_ != before) {
+        int32_t const ran = VocoderRunningChannels(before);
+        float* states[] = {bank_.s0, bank_.s1, bank_.t0, bank_.t1, bank_.p0, bank_.p1, bank_.q0, bank_.q1, bank_.e};
+        for (int32_t lane = 0; lane < kVocoderLanes; ++lane) {
+            bool const runs = lane < running;
+            if (runs && lane < ran && VocoderCentre(before, lane + 1) == VocoderCentre(bands_, lane + 1)) continue;
+            for (float* state : states) state[lane] = 0.0f;
+            if (runs) startFromRest(lane);
         }
     }
 
@@ -136,6 +149,11 @@ void SemVocoder::onControls() {
         bank_.a2[lane] = r.a2;
         bank_.rate[lane] = rate;
     }
+}
+
+void SemVocoder::startFromRest(int32_t lane) {
+    bank_.keep1[lane] = bank_.keep2[lane] = 0.0f;
+    starting_ = 2;
 }
 
 void SemVocoder::zero() {
@@ -157,12 +175,14 @@ void SemVocoder::render(int32_t first, int32_t count) {
     float* out = Output.getBuffer() + first;
     Bank& bank = bank_;
     int32_t const lanes = groups_ * 4;
-    float const g0 = g0_, g1 = g1_, g2 = g2_, rate = broadbandRate_;
+    float const feed = gains_.feed, sumGain = gains_.sum, g1 = gains_.modulator, g2 = gains_.carrier;
+    float const rate = broadbandRate_;
     float cLast = carrierLast_, c1 = carrier1_, c2 = carrier2_;
     float mLast = modulatorLast_, d1 = difference1_, d2 = difference2_;
     float envelope = envelope_;
     float held = held_;
     int32_t parity = parity_;
+    int32_t starting = starting_;
     for (int32_t i = 0; i < count; ++i) {
         float const m = modulator[i], c = carrier[i];
         float const dm = m - mLast;
@@ -171,14 +191,22 @@ void SemVocoder::render(int32_t first, int32_t count) {
         float const b = ((c - cLast) * g2 + dm * g1) * envelope;
         cLast = c;
         if (parity != 0) {
-            Float4 const cf = splat4(c + c2 - 2.0f * c1);
-            Float4 const mf = splat4(dm + d2 - 2.0f * d1);
+            Float4 cf = splat4((c + c2 - 2.0f * c1) * feed);
+            Float4 mf = splat4((dm + d2 - 2.0f * d1) * feed);
+            float const cOne = c1, cTwo = c2, dOne = d1, dTwo = d2;
             c2 = c1;
             c1 = c;
             d2 = d1;
             d1 = dm;
             Float4 sum = splat4(0.0f);
             for (int32_t o = 0; o < lanes; o += 4) {
+                if (starting != 0) {
+                    // A lane that starts from rest takes the inputs as a new bank would: as if
+                    // they had been 0 before, so its second differences do not start with a step.
+                    Float4 const w1 = load4(bank.keep1 + o) * splat4(2.0f), w2 = load4(bank.keep2 + o);
+                    cf = (splat4(c) + w2 * splat4(cTwo) - w1 * splat4(cOne)) * splat4(feed);
+                    mf = (splat4(dm) + w2 * splat4(dTwo) - w1 * splat4(dOne)) * splat4(feed);
+                }
                 Float4 const k1 = load4(bank.c1 + o), k2 = load4(bank.c2 + o), a2 = load4(bank.a2 + o);
                 Float4 const s = k1 * load4(bank.s0 + o) + a2 * load4(bank.s1 + o) + cf;
                 store4(bank.s1 + o, load4(bank.s0 + o));
@@ -200,9 +228,14 @@ void SemVocoder::render(int32_t first, int32_t count) {
             alignas(16) float part[4];
             store4(part, sum);
             held = (part[0] + part[1]) + (part[2] + part[3]);
+            if (starting != 0) {
+                --starting;
+                std::copy(std::begin(bank.keep1), std::end(bank.keep1), std::begin(bank.keep2));
+                std::fill(std::begin(bank.keep1), std::end(bank.keep1), 1.0f);
+            }
         }
         parity ^= 1;
-        out[i] = b + g0 * held;
+        out[i] = b + sumGain * held;
     }
     carrierLast_ = cLast;
     carrier1_ = c1;
@@ -212,6 +245,7 @@ void SemVocoder::render(int32_t first, int32_t count) {
     difference2_ = d2;
     held_ = held;
     parity_ = parity;
+    starting_ = starting;
     envelope_ = FlushTiny(envelope);
 
     // Resonators that have died away start from zero, and so does an envelope; lanes that do

@@ -7,7 +7,16 @@
 // Each band-pass channel is two two-pole resonators in series (at f' and 0.96 f', f' the centre
 // times the shift) on each input, and an envelope follower on the modulator's. Band counts: 4,
 // 8, 16 or 32 (one broadband channel and 3, 7, 15 or 31 band-pass channels); the 32-band table
-// names 30 centres, so its last channel stays silent. Changing the count keeps the states.
+// names 30 centres, so its last channel stays silent. A channel whose centre a new count
+// moves, or that a new count starts, starts from rest, taking its inputs as a new bank does.
+//
+// Gains: the band sum's gain 10^(-3 bandwidth + L - 2) (L = 2 x output level) is carried as
+// 10^(-1.5 bandwidth - 1) on the input of each resonator pair (carrier and modulator) and 10^L
+// on the band sum. The response is the same, and the resonator and envelope states hold the
+// scale of the output: a bandwidth move, which changes the gain a thousandfold, meets states
+// that fade over to the new setting instead of states scaled for the old one. When the feed
+// falls (the bank narrows), the first resonator of each pair falls with it: its ringing would
+// drive the narrower second one far beyond its new level.
 //
 // Controls (read at pin changes; clamp to 0..1, NaN as 0): bandwidth (higher is narrower),
 // band shift -0.5..0.5 for a factor 0.5..4, the levels of the two first differences, freeze
@@ -51,6 +60,15 @@ Resonators VocoderResonators(float centre, float bandwidth, float sampleRate);
 // 2^(3 min(shift + 0.5, 1) - 1), 0.5 below -0.5 (NaN: 0.5).
 float VocoderShift(float shift);
 
+struct VocoderGains {
+    float feed;       // on each resonator pair's input: 10^(-1.5 clamp(bandwidth) - 1)
+    float sum;        // on the band sum: 10^L, L = 2 clamp(level)
+    float modulator;  // on the modulator's first difference: clamp(v)^3 10^(0.5 + L)
+    float carrier;    // on the carrier's first difference: clamp(v)^3 10^(0.5 + L)
+};
+// feed^2 x sum is the band sum's gain 10^(-3 bandwidth + L - 2). NaN counts as 0.
+VocoderGains VocoderGainsFor(float bandwidth, float level, float modulatorLevel, float carrierLevel);
+
 }  // namespace vok
 
 class SemVocoder : public vok::Effect<SemVocoder> {
@@ -82,6 +100,7 @@ private:
     template <bool kFull>
     void render(int32_t first, int32_t count);
     void zero();
+    void startFromRest(int32_t lane);
 
     AudioInPin Modulator;
     AudioInPin Carrier;
@@ -107,9 +126,12 @@ private:
         float p0[vok::kVocoderLanes], p1[vok::kVocoderLanes];  // modulator resonator 1
         float q0[vok::kVocoderLanes], q1[vok::kVocoderLanes];  // modulator resonator 2
         float e[vok::kVocoderLanes];                             // band envelopes
+        // The weights of the inputs one and two processed samples back in each lane's second
+        // differences: 1, or 0 while a lane that starts from rest has not seen them.
+        float keep1[vok::kVocoderLanes];
+        float keep2[vok::kVocoderLanes];
     };
     Bank bank_{};
-    float parked_[9][vok::kVocoderLanes] = {};  // the states of lanes the band count left out
     // The broadband channel: previous carrier and modulator samples, the carrier and modulator
     // difference at the last two processed samples, its envelope and rate.
     float carrierLast_ = 0.0f;
@@ -118,9 +140,10 @@ private:
     float difference1_ = 0.0f, difference2_ = 0.0f;
     float envelope_ = 0.0f;
     float broadbandRate_ = 0.0f;
-    float g0_ = 0.0f, g1_ = 0.0f, g2_ = 0.0f;  // band sum, modulator and carrier difference gains
+    vok::VocoderGains gains_{};
     float held_ = 0.0f;                         // the band sum of the last processed sample
     int32_t bands_ = 4;
     int32_t groups_ = 1;   // lane groups that run
     int32_t parity_ = 0;   // 1: the next sample runs the bank
+    int32_t starting_ = 0;  // processed samples until every lane's keep weights are 1 again
 };

@@ -2,7 +2,8 @@
 // their ratios give, a read head never leaves the ring, a constant input at mix 0 keeps its
 // dry output through the sleep checks, both sleep after their window shrinks in silence (and
 // only once the heads have passed what the old window left); the vocoder's bands sound where the half-rate bank puts
-// them, its control mapping, and its guard against a blow-up or a NaN.
+// them, its control mapping, its guard against a blow-up or a NaN, and no burst when its bandwidth
+// or band count moves.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -415,6 +416,17 @@ TEST(Vocoder, ControlMapping) {
     EXPECT_FLOAT_EQ(vok::VocoderShift(-9.0f), 0.5f);
     EXPECT_FLOAT_EQ(vok::VocoderShift(std::numeric_limits<float>::quiet_NaN()), 0.5f);
 
+    // The band gain 10^(-3 bandwidth + L - 2), L = 2 x level, carried as feed^2 x sum.
+    for (float bandwidth : {0.0f, 0.3f, 1.0f}) {
+        for (float level : {0.0f, 0.5f, 1.0f}) {
+            vok::VocoderGains const g = vok::VocoderGainsFor(bandwidth, level, 0.5f, 1.0f);
+            double const expected = std::pow(10.0, -3.0 * bandwidth + 2.0 * level - 2.0);
+            EXPECT_NEAR(double(g.feed) * g.feed * g.sum, expected, 1e-6 * expected) << bandwidth << " " << level;
+            EXPECT_NEAR(g.carrier, std::pow(10.0, 0.5 + 2.0 * level), 1e-5 * g.carrier);
+            EXPECT_NEAR(g.modulator, 0.125 * std::pow(10.0, 0.5 + 2.0 * level), 1e-5 * g.modulator);
+        }
+    }
+
     // Bandwidth 0 and 1: r = 0.9 and 1 - 10^-2.2.
     EXPECT_FLOAT_EQ(vok::VocoderResonators(1000.0f, 0.0f, 44100.0f).a2, -0.81f);
     EXPECT_NEAR(vok::VocoderResonators(1000.0f, 1.0f, 44100.0f).a2, -(0.993690 * 0.993690), 1e-6);
@@ -469,6 +481,79 @@ TEST(Vocoder, ANaNInputOrABlowUpResetsTheBankAtTheSpansEnd) {
     for (size_t t = 10000; t < out.size(); ++t) peak = std::max(peak, std::fabs(out[t]));
     EXPECT_LT(peak, 10.0f);
     EXPECT_GT(peak, 1e-4f);
+}
+
+// A vocoder from its settings with a sine on the modulator and a noisy tone on the carrier, the
+// moves made at their times; the output.
+struct VocoderSetting {
+    int32_t bands;
+    float bandwidth, shift, level;
+};
+struct VocoderMove {
+    int64_t at;
+    int32_t pin;  // kBands takes the value as an int
+    float value;
+};
+
+std::vector<float> RunVocoder(VocoderSetting const& s, std::vector<VocoderMove> const& moves, int64_t samples) {
+    using enum SemVocoder::Pin;
+    DspHost host = vokt::Dsp(L"VokFxVocoder", {.sampleRate = float(kRate), .blockSize = 64});
+    SetVocoder(host, s.bands, s.bandwidth, s.shift, 0.5f, s.level);
+    host.setAudio(kModulatorLevel, 0.5f, 0);
+    host.setAudio(kCarrierLevel, 0.5f, 0);
+    host.streamAudio(kModulator, vokt::Sine(220.0, kRate, 0.5f), 0);
+    vokt::Signal const noise = vokt::WhiteNoise(3, 0.1f), tone = vokt::Sine(330.0, kRate, 0.4f);
+    host.streamAudio(kCarrier, [=](int64_t t) { return noise(t) + tone(t); }, 0);
+    for (VocoderMove const& m : moves) {
+        if (m.pin == kBands)
+            host.set(kBands, int32_t(m.value), m.at);
+        else
+            host.setAudio(m.pin, m.value, m.at);
+    }
+    host.run(samples);
+    return host.output(kOutput);
+}
+
+float PeakOf(std::vector<float> const& v, int64_t from, int64_t to) {
+    float peak = 0.0f;
+    for (int64_t t = from; t < to; ++t) peak = std::max(peak, std::fabs(v[size_t(t)]));
+    return peak;
+}
+
+TEST(Vocoder, AControlMoveMeetsStatesAtTheirScale) {
+    // The band gain follows the bandwidth by up to a thousand times and a band count moves the
+    // centres: the resonators and envelopes must not carry a scale or a place that no longer
+    // holds. After the last move, 0.1 s peaks within 4 times the larger peak of new parts at the
+    // first and the last setting.
+    using enum SemVocoder::Pin;
+    constexpr int64_t kBefore = 44100, kAfter = 4410;
+    struct Case {
+        char const* what;
+        VocoderSetting from;
+        std::vector<VocoderMove> moves;
+    };
+    std::vector<Case> const cases = {
+        {"bandwidth 1 to 0", {3, 1.0f, 0.5f, 0.5f}, {{kBefore, kBandwidth, 0.0f}}},
+        {"bandwidth 1 to 0.1", {3, 1.0f, 0.5f, 0.5f}, {{kBefore, kBandwidth, 0.1f}}},
+        {"bandwidth 0.5 to 0", {3, 0.5f, 0.5f, 0.5f}, {{kBefore, kBandwidth, 0.0f}}},
+        {"bandwidth 0 to 1, 16 bands", {2, 0.0f, 0.5f, 0.5f}, {{kBefore, kBandwidth, 1.0f}}},
+        {"bandwidth 0 to 1, 4 bands", {0, 0.0f, 0.5f, 0.5f}, {{kBefore, kBandwidth, 1.0f}}},
+        {"4 to 32 bands, level 0", {0, 1.0f, -0.5f, 0.0f}, {{kBefore, kBands, 3}}},
+        {"4 to 8 bands, level 0", {0, 1.0f, -0.5f, 0.0f}, {{kBefore, kBands, 1}}},
+        {"32 to 4 bands and back", {3, 1.0f, -0.5f, 0.0f}, {{kBefore - 2205, kBands, 0}, {kBefore, kBands, 3}}},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        VocoderSetting to = c.from;
+        for (VocoderMove const& m : c.moves) {
+            if (m.pin == kBands) to.bands = int32_t(m.value);
+            if (m.pin == kBandwidth) to.bandwidth = m.value;
+        }
+        std::vector<float> const moved = RunVocoder(c.from, c.moves, kBefore + kAfter);
+        float const steady = std::max(PeakOf(RunVocoder(c.from, {}, kBefore), 0, kBefore),
+                                      PeakOf(RunVocoder(to, {}, kBefore), 0, kBefore));
+        EXPECT_LE(PeakOf(moved, kBefore, kBefore + kAfter), 4.0f * steady);
+    }
 }
 
 TEST(Vocoder, FreezeHoldsTheEnvelopesWhileTheCarrierGoesOn) {

@@ -1,8 +1,10 @@
 // The shaping effects: the distortion's odd curve (its exact values within +-2, its mirror
 // symmetry, no even harmonics, finite and bounded for any input) and the degrader's staircase
-// (hold period, quantised levels, clip and shape) and control mapping.
+// (hold period, quantised levels, clip and shape), its eight stages as defined under steady
+// controls, no burst when the smoothing moves, and the control mapping.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <set>
@@ -190,6 +192,99 @@ TEST(Degrade, QuantiseShapeAndClip) {
     for (auto const& c : cases) {
         EXPECT_FLOAT_EQ(vok::DegradeQuantise(c.x, c.levels, 1.0f / (2.0f * c.levels), c.exponent, c.clip), c.expected)
             << c.x << " exponent " << c.exponent << " clip " << c.clip;
+    }
+}
+
+// The eight stages as they are defined, in double: two groups of four, each entered through
+// (1 - c)^4, on the held value times the gain.
+std::vector<double> DegradeReference(std::vector<float> const& input, float levels, float hold, float clip,
+                                     float smoothing, float shape, float gain, float rate) {
+    float const l = vok::DegradeLevels(levels);
+    float const half = 1.0f / (2.0f * l);
+    float const exponent = vok::DegradeExponent(shape), top = vok::DegradeClip(clip);
+    int32_t const period = vok::DegradePeriod(hold);
+    double const c = vok::DegradeCoefficient(vok::DegradeCorner(smoothing), rate);
+    double const g = std::pow(1.0 - c, 4), k = vok::DegradeGain(gain);
+    double s[8] = {};
+    double h = 0.0;
+    int32_t counter = 1;
+    std::vector<double> out;
+    for (float x : input) {
+        if (counter >= period) {
+            h = vok::DegradeQuantise(x, l, half, exponent, top);
+            counter = 0;
+        }
+        ++counter;
+        s[0] = s[0] * c + k * h * g;
+        for (int i = 1; i < 8; ++i) s[i] = s[i] * c + (i == 4 ? g : 1.0) * s[i - 1];
+        out.push_back(s[7]);
+    }
+    return out;
+}
+
+TEST(Degrade, SteadyControlsGiveTheCascadeAsDefined) {
+    struct {
+        float levels, hold, clip, smoothing, shape, gain;
+    } const cases[] = {{0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f},
+                       {1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 1.0f},
+                       {0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 0.0f},
+                       {0.7f, 0.9f, 0.8f, 0.3f, 0.6f, 0.7f}};
+    std::vector<float> input(8000);
+    vokt::Signal const noise = vokt::WhiteNoise(41, 0.9f);
+    for (size_t t = 0; t < input.size(); ++t) input[t] = noise(int64_t(t));
+    for (auto const& c : cases) {
+        SCOPED_TRACE(testing::Message() << "smoothing " << c.smoothing << " gain " << c.gain);
+        std::vector<double> const expected =
+            DegradeReference(input, c.levels, c.hold, c.clip, c.smoothing, c.shape, c.gain, float(kRate));
+        double peak = 0.0;
+        for (double v : expected) peak = std::max(peak, std::fabs(v));
+        for (bool streamed : {false, true}) {
+            DspHost host = vokt::Dsp(L"VokFxDegrade", {.sampleRate = float(kRate), .blockSize = 64});
+            SetDegrade(host, c.levels, c.hold, c.clip, c.smoothing, c.shape, c.gain);
+            if (streamed) host.streamAudio(SemDegrade::kSmoothing, [v = c.smoothing](int64_t) { return v; }, 0);
+            host.streamAudio(SemDegrade::kInput, input, 0);
+            host.run(int64_t(input.size()));
+            std::vector<float> const& out = host.output(SemDegrade::kOutput);
+            double worst = 0.0;
+            for (size_t t = 0; t < input.size(); ++t) worst = std::max(worst, std::fabs(out[t] - expected[t]));
+            EXPECT_LE(worst, 1e-5 * std::max(peak, 1e-3)) << (streamed ? "streamed" : "held");
+        }
+    }
+}
+
+TEST(Degrade, ASmoothingMoveMakesNoBurst) {
+    // Smoothing 0.1 to 1 moves the corner from about 13 kHz to 200 Hz: the stages must carry on
+    // from where they are, not from states scaled for the old coefficient.
+    constexpr int64_t kBefore = 22050, kAfter = 4410;
+    struct {
+        float from, to;
+    } const moves[] = {{0.1f, 1.0f}, {0.0f, 1.0f}, {1.0f, 0.0f}, {0.5f, 1.0f}};
+    for (auto const& m : moves) {
+        for (bool streamed : {false, true}) {
+            SCOPED_TRACE(testing::Message() << m.from << " to " << m.to << (streamed ? ", streamed" : ", held"));
+            auto run = [&](float smoothing, float then) {
+                DspHost host = vokt::Dsp(L"VokFxDegrade", {.sampleRate = float(kRate), .blockSize = 64});
+                SetDegrade(host, 0.5f, 0.5f, 0.5f, smoothing, 0.5f, 0.5f);
+                auto set = [&](float v, int64_t at) {
+                    if (streamed)
+                        host.streamAudio(SemDegrade::kSmoothing, [v](int64_t) { return v; }, at);
+                    else
+                        host.setAudio(SemDegrade::kSmoothing, v, at);
+                };
+                set(smoothing, 0);
+                set(then, kBefore);
+                host.streamAudio(SemDegrade::kInput, vokt::Sine(220.0, kRate, 0.5f), 0);
+                host.run(kBefore + kAfter);
+                std::vector<float> const& out = host.output(SemDegrade::kOutput);
+                float before = 0.0f, after = 0.0f;
+                for (int64_t t = 0; t < kBefore; ++t) before = std::max(before, std::fabs(out[size_t(t)]));
+                for (int64_t t = kBefore; t < kBefore + kAfter; ++t) after = std::max(after, std::fabs(out[size_t(t)]));
+                return std::pair{before, after};
+            };
+            auto const [steadyFrom, moved] = run(m.from, m.to);
+            float const steadyTo = run(m.to, m.to).first;
+            EXPECT_LE(moved, 1.5f * std::max(steadyFrom, steadyTo)) << steadyFrom << " " << steadyTo;
+        }
     }
 }
 
