@@ -32,6 +32,18 @@ float DegradeCoefficient(float corner, float sampleRate) {
     return SafeClamp(float(c), 0.0f, 0.999999f);
 }
 
+void DegradeCarryStates(float& s1, float& s2, float& s3, float& s5, float& s6, float& s7, float oldC, float newC) {
+    if (newC == oldC) return;
+    float const r = (1.0f - newC) / (1.0f - oldC);  // both at least 1e-6
+    float const r2 = r * r, r3 = r2 * r;
+    s1 *= r3;
+    s2 *= r2;
+    s3 *= r;
+    s5 *= r3;
+    s6 *= r2;
+    s7 *= r;
+}
+
 float DegradeQuantise(float x, float levels, float halfInverse, float exponent, float clip) {
     float const q = std::trunc(x * levels) * halfInverse;
     if (q > 0.0f) return std::min(exponent == 1.0f ? q : std::pow(q, exponent), clip);
@@ -77,8 +89,11 @@ void SemDegrade::setLevels(float v) {
 }
 
 void SemDegrade::setSmoothing(float v) {
-    c_ = vok::DegradeCoefficient(vok::DegradeCorner(v), sampleRate());
-    stageGain_ = 1.0f - c_;
+    float const c = vok::DegradeCoefficient(vok::DegradeCorner(v), sampleRate());
+    vok::DegradeCarryStates(s_[0], s_[1], s_[2], s_[4], s_[5], s_[6], c_, c);
+    c_ = c;
+    float const a = 1.0f - c;
+    stageGain_ = a * a * a * a;
 }
 
 void SemDegrade::onControls() {
@@ -122,8 +137,10 @@ void SemDegrade::render(int32_t first, int32_t count) {
                 return DegradeCoefficient(DegradeCorner(v), sampleRate());
             });
             if (k != c) {
+                DegradeCarryStates(s1, s2, s3, s5, s6, s7, c, k);
                 c = k;
-                g = 1.0f - c;
+                float const a = 1.0f - c;
+                g = a * a * a * a;
             }
             exponent = exponentHeld_(shapeIn[i], DegradeExponent);
         }
@@ -135,16 +152,14 @@ void SemDegrade::render(int32_t first, int32_t count) {
             if (h == 0.0f && Quiet(s1, s2, s3, s4) && Quiet(s5, s6, s7, s8)) s1 = s2 = s3 = s4 = s5 = s6 = s7 = s8 = 0.0f;
         }
         ++counter;
-        // Each stage of unity gain at DC, so every state is on the signal's scale and a new
-        // coefficient meets states it can carry on from.
-        s1 = s1 * c + g * (gain * h);
-        s2 = s2 * c + g * s1;
-        s3 = s3 * c + g * s2;
-        s4 = s4 * c + g * s3;
+        s1 = s1 * c + gain * h * g;
+        s2 = s2 * c + s1;
+        s3 = s3 * c + s2;
+        s4 = s4 * c + s3;
         s5 = s5 * c + g * s4;
-        s6 = s6 * c + g * s5;
-        s7 = s7 * c + g * s6;
-        s8 = s8 * c + g * s7;
+        s6 = s6 * c + s5;
+        s7 = s7 * c + s6;
+        s8 = s8 * c + s7;
         out[i] = s8;
     }
     if constexpr (kFull) {

@@ -1,7 +1,11 @@
 // SemDegrade ("VokFxDegrade"): a mono lo-fi processor. It holds the input for a number of
 // samples (rate reduction), quantises the held value to trunc(x L) / (2L), bends it with a
 // power law, clips it, applies a gain and smooths the result with eight cascaded one-pole
-// low-pass stages, each of unity gain at DC: s = c s + (1 - c) x.
+// low-pass stages in two groups of four, each group of unity gain at DC: the gain (1 - c)^4 at
+// a group's entry, s = c s + x in each stage. A group's k-th state is (1 - c)^(4 - k) times the
+// state a stage of its own gain (s = c s + (1 - c) x) would hold, so a new coefficient rescales
+// them (DegradeCarryStates): the cascade carries on from states at the new coefficient's scale,
+// as eight such stages would, and a smoothing move makes no burst.
 //
 // Controls (each read as clamp(v, 0, 1), NaN as 0): levels for L = 4 .. 128 (2 floor(L) + 1
 // output levels); hold for a period of 37 .. 1 samples; clip for 10^-1.5 .. 1; smoothing for a
@@ -29,6 +33,10 @@ float DegradeGain(float gain);
 float DegradeCorner(float smoothing);
 // The stage coefficient c for a corner f at the sample rate (0 <= c < 1).
 float DegradeCoefficient(float corner, float sampleRate);
+
+// Carries the first three states of each group over from coefficient oldC to newC: each is
+// multiplied by ((1 - newC) / (1 - oldC))^(4 - k), k its place in the group.
+void DegradeCarryStates(float& s1, float& s2, float& s3, float& s5, float& s6, float& s7, float oldC, float newC);
 
 // The held value of input x: q = trunc(x L) / (2L), then sign(q) min(|q|^exponent, clip).
 // A NaN input holds 0, an infinite one the clip level with its sign.
@@ -69,7 +77,7 @@ private:
     float gain_ = 1.0f;
     float exponent_ = 1.0f;
     float clip_ = 1.0f;
-    float stageGain_ = 1.0f;  // 1 - c, each stage's input gain
+    float stageGain_ = 1.0f;  // (1 - c)^4, at each group's entry
     float c_ = 0.0f;
     float s_[8] = {};  // the stages
     float held_ = 0.0f;
