@@ -99,8 +99,6 @@ bool IsSustain(MidiMessage const& m) {
     return m.size >= 3 && m.IsController() && m.data[1] == 64 && m.data[2] < 0x80;
 }
 
-size_t KeyIndex(int32_t channel, int32_t note) { return size_t((channel - 1) * kNotes + note); }
-
 }  // namespace
 
 SemMidiArpeggiator::SemMidiArpeggiator(gmpi::IMpUnknown* host) : MpBase(host) {
@@ -145,7 +143,7 @@ void SemMidiArpeggiator::onMidiMessage(int32_t, unsigned char const* bytes, int3
     bool const release = sustain && m.data[2] <= 63;
     // A recorded key's note-off, and the release of the pedal that began the hold, are the
     // arpeggiator's whatever the channel pin says by then.
-    bool const ownEnd = (n.isNote && !n.on && recorded_[KeyIndex(n.channel, n.note)]) ||
+    bool const ownEnd = (n.isNote && !n.on && recorded_[PairIndex(n.channel, n.note)]) ||
                         (release && holdPedal_ == m.GetChannel());
     bool const ours = ownEnd || channel_ == 0 || m.IsForChannel(channel_);
     if (ours) {
@@ -159,11 +157,11 @@ void SemMidiArpeggiator::onMidiMessage(int32_t, unsigned char const* bytes, int3
             }
             arp_.pattern[size_t(n.note)] = 1;
             keys_[size_t(n.note)] = 1;
-            recorded_[KeyIndex(n.channel, n.note)] = true;
+            recorded_[PairIndex(n.channel, n.note)] = true;
         } else if (n.isNote) {
             if (!(hold_ && On)) arp_.pattern[size_t(n.note)] = 0;
             keys_[size_t(n.note)] = 0;
-            recorded_[KeyIndex(n.channel, n.note)] = false;
+            recorded_[PairIndex(n.channel, n.note)] = false;
         } else if (sustain) {
             bool const was = hold_;
             hold_ = !release;

@@ -71,7 +71,7 @@ void Retune(HeldNoteList const& held, int32_t oldShift, int32_t newShift, MidiOu
     for (int32_t i = 0; i < held.count(); ++i) {
         HeldNote const& h = held[i];
         int32_t const note = Shifted(h.note, newShift);
-        bool& once = started[size_t((h.channel - 1) * kNotes + note)];
+        bool& once = started[PairIndex(h.channel, note)];
         if (once) continue;
         once = true;
         Send(out, MidiMessage::CreateNoteOn(h.channel, note, h.velocity));

@@ -29,6 +29,8 @@ namespace vok::midi {
 inline constexpr int32_t kNotes = 128;
 inline constexpr int32_t kChannels = 16;
 inline constexpr int32_t kPairs = kNotes * kChannels;
+// The place of a key (channel 1 .. 16, note 0 .. 127) in a table of kPairs entries.
+inline size_t PairIndex(int32_t channel, int32_t note) { return size_t((channel - 1) * kNotes + note); }
 
 // The first (at most) three bytes, time 0: enough for every query the modules ask, and never a
 // heap block, however long a system-exclusive message is.
@@ -47,17 +49,16 @@ inline int32_t OutputChannel(int32_t setting) { return setting < 1 ? 1 : setting
 class PassedNotes {
 public:
     // A note-on of the key left unchanged.
-    void passOn(int32_t channel, int32_t note) { passed_[index(channel, note)] = true; }
+    void passOn(int32_t channel, int32_t note) { passed_[PairIndex(channel, note)] = true; }
     // The key's note-off: true when a note-on of it left unchanged since its last note-off (all
     // such note-ons end with this one note-off); the key is then clear.
     bool takeOff(int32_t channel, int32_t note) {
-        bool const was = passed_[index(channel, note)];
-        passed_[index(channel, note)] = false;
+        bool const was = passed_[PairIndex(channel, note)];
+        passed_[PairIndex(channel, note)] = false;
         return was;
     }
 
 private:
-    static size_t index(int32_t channel, int32_t note) { return size_t((channel - 1) * kNotes + note); }
     std::array<bool, kPairs> passed_{};
 };
 

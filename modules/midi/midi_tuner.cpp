@@ -57,7 +57,7 @@ int32_t SemMidiKeySplitter::open() {
 void SemMidiKeySplitter::onMidiMessage(int32_t, unsigned char const* bytes, int32_t size) {
     vok::MidiNote const n = vok::ReadMidiNote(bytes, size);
     if (!n.isNote || outputs_ < 1) return;
-    size_t const pair = size_t((n.channel - 1) * kNotes + n.note);
+    size_t const pair = PairIndex(n.channel, n.note);
     int32_t offset = -1;
     if (down_[pair]) {
         offset = route_[pair];

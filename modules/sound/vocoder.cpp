@@ -125,7 +125,7 @@ void SemVocoder::onControls() {
     groups_ = (running + 3) / 4;
     if (bands_ != before) {
         int32_t const ran = VocoderRunningChannels(before);
-        float* states[] = {bank_.s0, bank_.s1, bank_.t0, bank_.t1, bank_.p0, bank_.p1, bank_.q0, bank_.q1, bank_.e};
+        std::array<float*, 9> const states = laneStates();
         for (int32_t lane = 0; lane < kVocoderLanes; ++lane) {
             bool const runs = lane < running;
             if (runs && lane < ran && VocoderCentre(before, lane + 1) == VocoderCentre(bands_, lane + 1)) continue;
@@ -156,10 +156,13 @@ void SemVocoder::startFromRest(int32_t lane) {
     starting_ = 2;
 }
 
+std::array<float*, 9> SemVocoder::laneStates() {
+    return {bank_.s0, bank_.s1, bank_.t0, bank_.t1, bank_.p0, bank_.p1, bank_.q0, bank_.q1, bank_.e};
+}
+
 void SemVocoder::zero() {
     int32_t const running = vok::VocoderRunningChannels(bands_);
-    float* states[] = {bank_.s0, bank_.s1, bank_.t0, bank_.t1, bank_.p0, bank_.p1, bank_.q0, bank_.q1, bank_.e};
-    for (float* s : states) std::fill(s, s + running, 0.0f);
+    for (float* s : laneStates()) std::fill(s, s + running, 0.0f);
     carrierLast_ = carrier1_ = carrier2_ = 0.0f;
     modulatorLast_ = difference1_ = difference2_ = 0.0f;
     envelope_ = 0.0f;

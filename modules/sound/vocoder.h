@@ -26,6 +26,7 @@
 // magnitude or is not finite. The vocoder has no on pin and no pass-through.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "modules/sound/effect.h"
@@ -101,6 +102,8 @@ private:
     void render(int32_t first, int32_t count);
     void zero();
     void startFromRest(int32_t lane);
+    // The nine state arrays of the band-pass lanes, resonators and envelopes.
+    std::array<float*, 9> laneStates();
 
     AudioInPin Modulator;
     AudioInPin Carrier;
