@@ -5,6 +5,7 @@
 // decides "folder" by the entry itself (lstat): a link is handled as a link and never leads
 // out of the tree.
 #include "foundation/file.h"
+#include "foundation/tempfile.h"
 
 #include "platform/system/filecopy.h"
 
@@ -30,18 +31,28 @@ std::string Join(std::string const& dir, std::string const& name) {
     return (!dir.empty() && dir.back() == '/') ? dir + name : dir + "/" + name;
 }
 
-// A free name beside `path` for a copy on its way there: ".NAME.vok-XXXXXXXX" (the name
-// cut short so the whole stays within the file system's name limit).
-std::string TemporarySibling(std::string const& path) {
+// Eight hexadecimal digits no one can foresee.
+uint32_t RandomSuffix() {
     static std::atomic<unsigned> counter{0};
+    std::random_device seed;
+    return uint32_t(seed() ^ (counter++ * 0x9E3779B9u) ^ unsigned(getpid()));
+}
+
+// The name beside `path` for content on its way there: ".NAME.vok-XXXXXXXX" (the name cut
+// short so the whole stays within the file system's name limit).
+std::string SiblingName(std::string const& path, uint32_t suffix) {
     size_t const slash = path.rfind('/');
     std::string const dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
     std::string const name = path.substr(slash == std::string::npos ? 0 : slash + 1).substr(0, 64);
-    std::random_device seed;
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%08x", unsigned(suffix));
+    return Join(dir, "." + name + ".vok-" + digits);
+}
+
+// A free name beside `path` for a copy on its way there (the copy is made exclusively there).
+std::string TemporarySibling(std::string const& path) {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        char suffix[16];
-        std::snprintf(suffix, sizeof suffix, "%08x", unsigned(seed() ^ (counter++ * 0x9E3779B9u) ^ unsigned(getpid())));
-        std::string const candidate = Join(dir, "." + name + ".vok-" + suffix);
+        std::string const candidate = SiblingName(path, RandomSuffix());
         struct stat st {};
         if (lstat(candidate.c_str(), &st) != 0 && errno == ENOENT) return candidate;
     }
@@ -164,6 +175,28 @@ bool SetTimes(String const& path, Time const& time, bool modification) {
 
 }  // namespace
 
+TemporaryFile CreateTemporarySibling(std::string const& path, unsigned mode) {
+    return CreateTemporarySibling(path, mode, RandomSuffix);
+}
+
+TemporaryFile CreateTemporarySibling(std::string const& path, unsigned mode, std::function<uint32_t()> const& suffix) {
+    TemporaryFile made;
+    errno = EINVAL;
+    if (path.empty() || !suffix) return made;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        made.path = SiblingName(path, suffix());
+        do {
+            made.fd = open(made.path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode_t(mode));
+        } while (made.fd < 0 && errno == EINTR);
+        if (made.fd >= 0) return made;
+        if (errno != EEXIST) break;
+    }
+    int const error = errno;
+    made.path.clear();
+    errno = error;
+    return made;
+}
+
 bool File::CreateDirectory() const {
     if (IsDirectory()) return true;
     // The folders to make, from this one up to the first that exists.
@@ -254,15 +287,10 @@ File::ReplaceResult File::ReplaceWithData(void const* data, long long size) cons
     if (exists && !S_ISREG(st.st_mode)) return ReplaceResult::kNotCreated;
     if (!exists && errno != ENOENT) return ReplaceResult::kNotCreated;
 
-    std::string temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temporary = TemporarySibling(target);
-        if (temporary.empty()) return ReplaceResult::kNotCreated;
-        fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, exists ? 0600 : 0666);
-        if (fd < 0 && errno != EEXIST) return ReplaceResult::kNotCreated;
-    }
-    if (fd < 0) return ReplaceResult::kNotCreated;
+    TemporaryFile made = CreateTemporarySibling(target, exists ? 0600 : 0666);
+    if (made.fd < 0) return ReplaceResult::kNotCreated;
+    int const fd = made.fd;
+    std::string const& temporary = made.path;
 
     bool ok = !exists || fchmod(fd, st.st_mode & 07777) == 0;
     ok = ok && WriteAll(fd, static_cast<unsigned char const*>(data), size);

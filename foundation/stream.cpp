@@ -62,7 +62,7 @@ FileStream::FileStream(File const& file, StreamMode mode) : m_file(file), m_mode
     NoteFileKind();
 }
 
-FileStream::FileStream(File const& file, std::FILE* handle) : m_handle(handle), m_file(file), m_mode(kRead) {
+FileStream::FileStream(File const& file, std::FILE* handle, StreamMode mode) : m_handle(handle), m_file(file), m_mode(mode) {
     NoteFileKind();
 }
 
@@ -94,7 +94,7 @@ FileStream* FileStream::CreateInputStream(File const& file) {
         ::close(fd);
         return nullptr;
     }
-    return new FileStream(file, handle);
+    return new FileStream(file, handle, kRead);
 }
 
 FileStream* FileStream::CreateOutputStream(File const& file) {
@@ -104,6 +104,21 @@ FileStream* FileStream::CreateOutputStream(File const& file) {
         return nullptr;
     }
     return stream;
+}
+
+FileStream* FileStream::CreateOutputStream(File const& file, int fd) {
+    if (fd < 0) {
+        errno = EBADF;
+        return nullptr;
+    }
+    std::FILE* handle = ::fdopen(fd, "w+b");  // "w+" on a descriptor truncates nothing
+    if (!handle) {
+        int const error = errno;
+        ::close(fd);
+        errno = error;
+        return nullptr;
+    }
+    return new FileStream(file, handle, kWrite);
 }
 
 long long FileStream::GetLength() {

@@ -86,6 +86,11 @@ public:
     // A stream for writing (an existing file is truncated, a missing one created), or null
     // when it cannot be opened. Reference count 0.
     static FileStream* CreateOutputStream(File const& file);
+    // A stream for reading and writing on a descriptor already open so (a file just made, as
+    // CreateTemporarySibling makes it), named by `file`. It takes the descriptor over: closed
+    // with the stream, or at once when no stream can be made (null then, errno set).
+    // Reference count 0.
+    static FileStream* CreateOutputStream(File const& file, int fd);
 
     bool IsValid() const override { return m_handle != nullptr; }
     StreamMode GetStreamMode() const override { return m_mode; }
@@ -108,8 +113,8 @@ public:
 
 private:
     enum class LastOp { kNone, kRead, kWrite };
-    // A reading stream on a handle already open.
-    FileStream(File const& file, std::FILE* handle);
+    // A stream on a handle already open.
+    FileStream(File const& file, std::FILE* handle, StreamMode mode);
     // Notes whether the handle is on a regular file (only there may reads bypass its buffer).
     void NoteFileKind();
     // A read-write handle must be repositioned between a write and a read (and back).

@@ -22,6 +22,7 @@
 #include "foundation/audiofile/chunkwalk.h"
 #include "foundation/audiofile/wavfile.h"
 #include "foundation/numeric.h"
+#include "foundation/tempfile.h"
 #include "platform/host/dsp_driver.h"
 #include "platform/host/midi_list.h"
 
@@ -350,8 +351,9 @@ std::string FormatNames() {
     return names;
 }
 
-// A name beside the file for writing it before it is renamed into place.
-std::string TemporaryBeside(std::string const& path) { return path + ".vokhost-" + std::to_string(::getpid()); }
+// The permission bits of a new output or report before the process's mask: those of any new
+// file.
+constexpr unsigned kNewFileMode = 0666;
 
 // Each text once, in order, at most a few.
 std::vector<std::string> Distinct(std::vector<std::string> const& texts) {
@@ -407,19 +409,18 @@ std::string CheckRenderable(FactoryEntry entry, std::wstring const& id, std::str
     return "'" + name + "' is " + what + "; render runs DSP parts (kind 0)";
 }
 
-// Where an output file is written. A path that names a file, or nothing yet, is written under
-// a temporary name beside it and renamed into place; a link to a file is followed, so that the
-// file it names is replaced and the link kept. A device or a pipe cannot be replaced: it is
-// written in place.
+// Where an output file is written. A path that names a file, or nothing yet, is written to a
+// new file made beside it (CreateTemporarySibling) and renamed into place; a link to a file is
+// followed, so that the file it names is replaced and the link kept. A device or a pipe cannot
+// be replaced: it is written in place.
 struct Place {
-    std::string path;     // the file to replace (the link followed), or the path written in place
-    std::string written;  // the path the output is written to
+    std::string path;  // the file to replace (the link followed), or the path written in place
     bool inPlace = false;
     std::string problem;  // why the path cannot take the output
 };
 
 Place PlaceOf(std::string const& path) {
-    Place place{path, path, false, {}};
+    Place place{path, false, {}};
     std::error_code error;
     auto const status = std::filesystem::status(path, error);
     if (std::filesystem::is_directory(status)) {
@@ -433,7 +434,6 @@ Place PlaceOf(std::string const& path) {
             std::filesystem::path const target = std::filesystem::weakly_canonical(path, failed);
             if (!failed) place.path = target.string();
         }
-        place.written = TemporaryBeside(place.path);
     }
     return place;
 }
@@ -589,10 +589,16 @@ namespace {
 // whose reader does not read ends at a stop request and goes on after any other interruption.
 class ReportFile {
 public:
-    // Creates (or truncates) the file, or opens the device or pipe; false with errno set.
+    // Opens the device or pipe (or creates the file) to write the report in place; false with
+    // errno set.
     bool open(std::string const& path, volatile std::sig_atomic_t const* stop) {
+        return adopt(OpenFile(path, O_WRONLY | O_CREAT | O_TRUNC, stop), stop);
+    }
+    // Writes into a file already open (a new file under a temporary name), which it takes over;
+    // false when fd is not open.
+    bool adopt(int fd, volatile std::sig_atomic_t const* stop) {
         stop_ = stop;
-        file_.reset(OpenFile(path, O_WRONLY | O_CREAT | O_TRUNC, stop));
+        file_.reset(fd);
         return file_.get() >= 0;
     }
     bool isOpen() const { return file_.get() >= 0; }
@@ -776,13 +782,23 @@ private:
     // The output begun and the report's header written, under their temporary names (or in
     // place: a device or a pipe).
     bool createOutputs() {
-        std::optional<File> const outputWritten = FileOf(outputPlace_.written);
-        do {
-            errno = 0;
-            stream_ = outputWritten ? FileStream::CreateOutputStream(*outputWritten) : nullptr;
-        } while (!stream_ && errno == EINTR && stopAsked() == 0);
+        if (outputPlace_.inPlace) {
+            do {
+                errno = 0;
+                stream_ = FileStream::CreateOutputStream(*outputFile_);
+            } while (!stream_ && errno == EINTR && stopAsked() == 0);
+        } else {
+            TemporaryFile made = CreateTemporarySibling(outputPlace_.path, kNewFileMode);
+            outputTemporary_ = made.path;
+            std::optional<File> const temporary = made.fd >= 0 ? FileOf(made.path) : std::nullopt;
+            if (made.fd >= 0 && !temporary) {
+                ::close(made.fd);
+                errno = 0;
+            } else if (temporary) {
+                stream_ = FileStream::CreateOutputStream(*temporary, made.fd);
+            }
+        }
         if (!stream_) return fail("cannot create " + request_.output + ": " + SystemReason(errno, "the path cannot be used"));
-        outputMade_ = !outputPlace_.inPlace;
         writer_.reset(outFormat_->CreateWriter(stream_.Get()));
         if (!writer_) return fail(request_.output + ": " + ErrorText(outFormat_->GetError(), "cannot be written"));
         auto* wave = dynamic_cast<WaveFileWriter*>(writer_.get());
@@ -801,10 +817,16 @@ private:
             return fail(why.IsEmpty() ? "cannot write " + request_.output + ": " + SystemReason(errno, "it cannot be written")
                                       : request_.output + ": " + ErrorText(why, ""));
         }
-        if (reportPlace_.written.empty()) return true;
+        if (request_.report.empty()) return true;
         errno = 0;
-        bool const opened = report_.open(reportPlace_.written, hooks_.stop);
-        reportMade_ = opened && !reportPlace_.inPlace;
+        bool opened = false;
+        if (reportPlace_.inPlace) {
+            opened = report_.open(reportPlace_.path, hooks_.stop);
+        } else {
+            TemporaryFile made = CreateTemporarySibling(reportPlace_.path, kNewFileMode);
+            reportTemporary_ = made.path;
+            opened = report_.adopt(made.fd, hooks_.stop);
+        }
         if (!opened)
             return fail("cannot create the report " + request_.report + ": " + SystemReason(errno, "the path cannot be used"));
         std::string header = "block\tstart\tframes\tcalled\tsleep";
@@ -891,18 +913,18 @@ private:
     // The output, then the report, renamed over their final names.
     bool putInPlace() {
         std::error_code renamed;
-        if (!outputPlace_.inPlace) {
-            std::filesystem::rename(outputPlace_.written, outputPlace_.path, renamed);
+        if (!outputTemporary_.empty()) {
+            std::filesystem::rename(outputTemporary_, outputPlace_.path, renamed);
             if (renamed) return fail("cannot put the output in place: " + request_.output + ": " + renamed.message());
+            outputTemporary_.clear();
         }
-        outputMade_ = false;
         stage_ = Stage::kPlaced;
-        if (reportMade_) {
-            std::filesystem::rename(reportPlace_.written, reportPlace_.path, renamed);
+        if (!reportTemporary_.empty()) {
+            std::filesystem::rename(reportTemporary_, reportPlace_.path, renamed);
             if (renamed)
                 return fail("the output is written, but the report cannot be put in place: " + request_.report + ": " +
                             renamed.message());
-            reportMade_ = false;
+            reportTemporary_.clear();
         }
         return true;
     }
@@ -913,8 +935,8 @@ private:
         stream_ = nullptr;
         report_.abandon();
         std::error_code ignored;
-        if (outputMade_) std::filesystem::remove(outputPlace_.written, ignored);
-        if (reportMade_) std::filesystem::remove(reportPlace_.written, ignored);
+        if (!outputTemporary_.empty()) std::filesystem::remove(outputTemporary_, ignored);
+        if (!reportTemporary_.empty()) std::filesystem::remove(reportTemporary_, ignored);
     }
 
     // The counts of a render that succeeded, the part's protocol errors, the samples limited.
@@ -958,8 +980,9 @@ private:
     RefPtr<Stream> stream_;
     WriterPtr writer_;
     ReportFile report_;
-    bool outputMade_ = false;  // a file under a temporary name holds the output
-    bool reportMade_ = false;  // likewise the report
+    // The files made under temporary names for the output and the report, until they are put
+    // in place; empty when there are none.
+    std::string outputTemporary_, reportTemporary_;
 };
 
 }  // namespace

@@ -27,8 +27,10 @@
 //
 // Files are opened by their extension through the standard audio format registry; paths are
 // used as given, never through a shell. Everything is checked before the output is made; the
-// output and the report are written under temporary names and renamed into place once the
-// render has succeeded, so a failed or stopped render leaves no file and replaces none. A path
+// output and the report are written to new files made beside them under names no one can
+// foresee (CreateTemporarySibling: never through a link or a file already there) and renamed
+// into place once the render has succeeded, so a failed or stopped render leaves no file and
+// replaces none. A path
 // that is a link to a file is written through (the file it names is replaced); one that names a
 // device or a pipe is written in place. Errors about files name the path and the system's
 // reason.

@@ -2,13 +2,18 @@
 // operations (with the cases where a careless move, copy or delete would lose a file).
 #include "filetest.h"
 #include "foundation/file.h"
+#include "foundation/tempfile.h"
 #include "platform/system/userdb.h"
 #include "platform/system/volume.h"
 #include "support/support.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <regex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -493,6 +498,59 @@ TEST(FileOperations, FailingMoveLosesNothing) {
     // Into a folder that does not exist.
     EXPECT_FALSE(F(dir.file("f")).MoveFileTo(F(dir.file("nowhere/f"))));
     EXPECT_EQ(ReadText(dir.file("f")), "file");
+}
+
+// A file for content on its way to a path is always a new file: a name someone planted (a link
+// to a file of ours, a file, a link that leads nowhere) is passed over and left as it was.
+TEST(FileOperations, ATemporarySiblingIsAlwaysANewFile) {
+    vokt::TempDir dir;
+    std::string const target = dir.file("out.wav");
+    auto name = [&](uint32_t n) {
+        char digits[16];
+        std::snprintf(digits, sizeof digits, "%08x", unsigned(n));
+        return dir.file(std::string(".out.wav.vok-") + digits);
+    };
+    WriteText(dir.file("victim"), "keep");
+    fs::create_symlink("victim", name(1));
+    WriteText(name(2), "planted");
+    fs::create_symlink("made-through-the-link", name(3));
+    uint32_t next = 1;
+    mode_t const mask = umask(027);
+    vok::TemporaryFile const made = vok::CreateTemporarySibling(target, 0666, [&] { return next++; });
+    umask(mask);
+    ASSERT_GE(made.fd, 0) << std::strerror(errno);
+    EXPECT_EQ(made.path, name(4));
+    struct stat st {};
+    ASSERT_EQ(fstat(made.fd, &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_size, 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);  // 0666 under the mask
+    EXPECT_EQ(::write(made.fd, "new", 3), 3);
+    close(made.fd);
+    EXPECT_EQ(ReadText(name(4)), "new");
+    EXPECT_EQ(ReadText(dir.file("victim")), "keep");
+    EXPECT_EQ(fs::read_symlink(name(1)), "victim");
+    EXPECT_EQ(ReadText(name(2)), "planted");
+    EXPECT_EQ(fs::read_symlink(name(3)), "made-through-the-link");
+    EXPECT_FALSE(fs::exists(dir.file("made-through-the-link")));
+
+    // Every name taken: none is made, and the error says why.
+    vok::TemporaryFile const none = vok::CreateTemporarySibling(target, 0666, [] { return 2u; });
+    EXPECT_EQ(none.fd, -1);
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(none.path, "");
+    EXPECT_EQ(vok::CreateTemporarySibling(dir.file("none/out.wav"), 0666).fd, -1);
+    EXPECT_EQ(errno, ENOENT);
+
+    // Without a source of digits of its own, no two names are alike and none can be foreseen.
+    vok::TemporaryFile const a = vok::CreateTemporarySibling(target, 0666), b = vok::CreateTemporarySibling(target, 0666);
+    ASSERT_GE(a.fd, 0);
+    ASSERT_GE(b.fd, 0);
+    close(a.fd);
+    close(b.fd);
+    EXPECT_NE(a.path, b.path);
+    for (std::string const& path : {a.path, b.path})
+        EXPECT_TRUE(std::regex_match(path, std::regex(".*/\\.out\\.wav\\.vok-[0-9a-f]{8}"))) << path;
 }
 
 TEST(FileOperations, SameFileUnderTwoNamesIsRefused) {

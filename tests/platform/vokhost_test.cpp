@@ -1,7 +1,8 @@
 // The vokhost program as a command-line tool: help and usage errors with their exit codes, the
 // error texts of a render that cannot be done, samples beyond full scale in the integer formats
-// (judged by libsndfile), signals that stop a long render (also one waiting on a pipe, and a
-// shell loop of renders), an input file cut short, a WAV file written into a pipe, the routing
+// (judged by libsndfile), names planted where temporary files might go, signals that stop a
+// long render (also one waiting on a pipe, a shell loop of renders, and one that comes while the
+// last line waits on a full pipe), an input file cut short, a WAV file written into a pipe, the routing
 // line of a multi-channel input, and a report written into a pipe. Each case runs the real
 // program and reads its standard output, standard error and exit status.
 #include <gtest/gtest.h>
@@ -40,10 +41,12 @@ struct Outcome {
 
 // A running program with its standard output and error on pipes (standard input empty). The
 // stop signals start at their default action whatever the test runner set; a file size limit
-// may be given, and a process group of its own (whose number is its process id).
+// may be given, a process group of its own (whose number is its process id), and a descriptor
+// of the test's to take the place of the standard output pipe.
 class Process {
 public:
-    explicit Process(std::vector<std::string> const& argv, rlim_t fileSizeLimit = RLIM_INFINITY, bool ownGroup = false)
+    explicit Process(std::vector<std::string> const& argv, rlim_t fileSizeLimit = RLIM_INFINITY, bool ownGroup = false,
+                     int standardOutput = -1)
         : ownGroup_(ownGroup) {
         int out[2], err[2];
         // Close-on-exec: the program holds no pipe or file of the test but its own two.
@@ -57,7 +60,7 @@ public:
             if (ownGroup) setpgid(0, 0);
             int const none = open("/dev/null", O_RDONLY);  // dup2 clears close-on-exec
             dup2(none, 0);
-            dup2(out[1], 1);
+            dup2(standardOutput >= 0 ? standardOutput : out[1], 1);
             dup2(err[1], 2);
             close(out[0]);
             close(err[0]);
@@ -302,6 +305,57 @@ TEST(Vokhost, EachErrorSaysWhatWasWrongWithItsExitStatus) {
     EXPECT_EQ(fs::read_symlink(dir.file("full.wav")), "/dev/full");
 }
 
+// --- Temporary files -------------------------------------------------------------------------
+
+// The output and the report are written to new files made beside them, never through whatever
+// stands at a name a host might use (here the name an earlier host used, the path, a dot and its
+// process number): a link planted there leads to a file of the user's, which stays as it was,
+// and a planted file stays too. Each output is a new regular file, with the permissions of any
+// new file under the mask.
+TEST(Vokhost, NamesPlantedBesideTheOutputsAreLeftAsTheyWere) {
+    VOKT_REQUIRE_TOOL("bash");
+    struct Case {
+        char const* name;
+        char const* plant;  // shell commands run in the folder before the host replaces the shell
+    };
+    std::vector<Case> const cases = {
+        {"link at the output's name, file at the report's",
+         "ln -s victim.txt out.wav.vokhost-$$; echo planted > report.tsv.vokhost-$$"},
+        {"file at the output's name, link at the report's",
+         "echo planted > out.wav.vokhost-$$; ln -s victim.txt report.tsv.vokhost-$$"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        vokt::TempDir dir;
+        vokt::writeFile(dir.file("victim.txt"), {'k', 'e', 'e', 'p'});
+        Process render({"bash", "-c",
+                        std::string("cd \"$1\" && umask 027 && ") + c.plant +
+                            " && exec \"$0\" render VokOscillator --seconds 0.1 --out out.wav --report report.tsv --pin 0=1",
+                        VOK_HOST_PATH, dir.str()});
+        Outcome const o = render.finish(60);
+        ASSERT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(vokt::readFile(dir.file("victim.txt")), (std::vector<unsigned char>{'k', 'e', 'e', 'p'}));
+        std::vector<std::string> const names = filesIn(dir);
+        ASSERT_EQ(names.size(), 5u);
+        for (std::string const& name : names) {
+            if (name.find(".vokhost-") == std::string::npos) continue;
+            std::string const path = dir.file(name);
+            if (fs::is_symlink(path))
+                EXPECT_EQ(fs::read_symlink(path), "victim.txt");
+            else
+                EXPECT_EQ(vokt::readFile(path), (std::vector<unsigned char>{'p', 'l', 'a', 'n', 't', 'e', 'd', '\n'}));
+        }
+        for (char const* made : {"out.wav", "report.tsv"}) {
+            struct stat st {};
+            ASSERT_EQ(lstat(dir.file(made).c_str(), &st), 0) << made;
+            EXPECT_TRUE(S_ISREG(st.st_mode)) << made;
+            EXPECT_EQ(st.st_nlink, 1u) << made;
+            EXPECT_EQ(st.st_mode & 07777, 0640u) << made;
+        }
+        EXPECT_EQ(judge(dir.file("out.wav")).info.frames, 4410);
+    }
+}
+
 // --- Full scale ------------------------------------------------------------------------------
 
 TEST(Vokhost, APcm16RenderPastFullScaleHoldsNoWrappedSampleAndCountsTheLimited) {
@@ -371,10 +425,12 @@ TEST(Vokhost, ASignalStopsATenMinuteRenderWhichLeavesNoFile) {
         // Ten minutes at 8 kHz, a frame a block: long enough to be caught in the middle.
         Process render({VOK_HOST_PATH, "render", "VokOscillator", "--seconds", "600", "--rate", "8000", "--block", "1",
                         "--format", "u8", "--pin", "0=1", "--out", out, "--report", report});
-        std::string const temporary = out + ".vokhost-" + std::to_string(render.pid());
-        for (int wait = 0; wait < 60000 && !fs::exists(temporary); ++wait)
+        for (int wait = 0; wait < 60000 && filesIn(dir).size() < 2; ++wait)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        ASSERT_TRUE(fs::exists(temporary)) << "the render never began";
+        std::vector<std::string> const made = filesIn(dir);
+        ASSERT_EQ(made.size(), 2u) << "the render never began";
+        EXPECT_EQ(made[0].rfind(".long.tsv.vok-", 0), 0u) << made[0];
+        EXPECT_EQ(made[1].rfind(".long.wav.vok-", 0), 0u) << made[1];
         ASSERT_EQ(kill(render.pid(), c.signal), 0);
         Outcome const o = render.finish(60);
         EXPECT_FALSE(o.timedOut);
@@ -406,7 +462,7 @@ TEST(Vokhost, OneInterruptStopsAShellLoopOfRendersAndLeavesNoFile) {
                      RLIM_INFINITY, true);
         auto begun = [&] {
             std::vector<std::string> const names = filesIn(dir);
-            return !names.empty() && names.front().rfind("out1.wav.vokhost-", 0) == 0;
+            return !names.empty() && names.front().rfind(".out1.wav.vok-", 0) == 0;
         };
         for (int wait = 0; wait < 60000 && !begun(); ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         ASSERT_TRUE(begun()) << "the first render never began";
@@ -470,6 +526,44 @@ TEST(Vokhost, ARenderWaitingOnAPipeEndsAtASignalAndLeavesNoFile) {
         EXPECT_EQ(o.err.rfind(std::string("vokhost: ") + c.said, 0), 0u) << o.err;
         EXPECT_EQ(filesIn(dir), std::vector<std::string>{"pipe"});
     }
+}
+
+// A stop that comes once the output is in place, while the last line waits on a full pipe, ends
+// the host by that signal (a loop stops) and leaves the output in place.
+TEST(Vokhost, AStopWhileTheLastLineWaitsOnAFullPipeEndsTheHostByIt) {
+    vokt::TempDir dir;
+    std::string const out = dir.file("out.wav");
+    int fds[2];
+    ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+    // Filled up, then blocking again: the host's write of its summary line waits.
+    ASSERT_EQ(fcntl(fds[1], F_SETFL, O_NONBLOCK), 0);
+    char const fill[4096] = {};
+    size_t filled = 0;
+    for (ssize_t n; (n = write(fds[1], fill, sizeof fill)) > 0;) filled += size_t(n);
+    ASSERT_EQ(errno, EAGAIN);
+    ASSERT_EQ(fcntl(fds[1], F_SETFL, 0), 0);
+    Process render({VOK_HOST_PATH, "render", "VokOscillator", "--frames", "100", "--pin", "0=1", "--out", out},
+                   RLIM_INFINITY, false, fds[1]);
+    close(fds[1]);
+    for (int wait = 0; wait < 60000 && !fs::exists(out); ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(fs::exists(out)) << "the output was never put in place";
+    EXPECT_TRUE(waitsInTheSystem(render.pid())) << "it never waited on the pipe";
+    ASSERT_EQ(kill(render.pid(), SIGINT), 0);
+    size_t drained = 0;
+    char buffer[4096];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        ASSERT_GT(n, 0);
+        drained += size_t(n);
+    }
+    close(fds[0]);
+    Outcome const o = render.finish(20);
+    EXPECT_FALSE(o.timedOut);
+    EXPECT_EQ(o.signal, SIGINT) << "exit status " << o.status;
+    EXPECT_EQ(o.err, "");
+    EXPECT_GE(drained, filled);
+    EXPECT_EQ(judge(out).info.frames, 100);
+    EXPECT_EQ(filesIn(dir), std::vector<std::string>{"out.wav"});
 }
 
 // --- Inputs ----------------------------------------------------------------------------------

@@ -8,7 +8,11 @@
 // Exit status: 0 done, 1 the listing or the render failed, 2 a wrong command line (the usage
 // and what was wrong go to standard error). SIGINT, SIGTERM or SIGHUP stop a render at the next
 // block (or end a wait on a pipe): it removes what it wrote, then ends by that signal, so that
-// the caller sees it killed by the signal (a shell shows 128 + N, and a shell loop stops).
+// the caller sees it killed by the signal (a shell shows 128 + N, and a shell loop stops). A
+// stop that comes once the output is in place, up to the exit itself (also while the last line
+// waits on a full pipe), leaves the output in place and ends the host by that signal too.
+#include <stdio_ext.h>
+
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -73,12 +77,21 @@ void catchStopSignals() {
     }
 }
 
-// Ends the process by the signal, with its default action, once the render has cleaned up: a
-// parent sees it killed by the signal, and a shell running a loop stops there rather than
-// taking the signal as handled. Answers 128 + N should the process outlive it.
+// The three stop signals as a set.
+sigset_t stopSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, signal);
+    return set;
+}
+
+// Ends the process by the signal, with its default action, once the render has cleaned up and
+// standard output was flushed (or its flush was stopped): a parent sees it killed by the
+// signal, and a shell running a loop stops there rather than taking the signal as handled.
+// What a stopped flush left unwritten is dropped, as the signal's own action would drop it.
+// Answers 128 + N should the process outlive it.
 int endBy(int signal) {
-    std::fflush(stdout);
-    std::fflush(stderr);
+    __fpurge(stdout);
     struct sigaction action {};
     action.sa_handler = SIG_DFL;
     sigemptyset(&action.sa_mask);
@@ -94,7 +107,7 @@ int endBy(int signal) {
 int list(vok::host::Bundle const& bundle) {
     for (vok::host::Registration const& r : vok::host::ListRegistrations(bundle.entry()))
         std::printf("%d\t%s\n", int(r.kind), vok::host::ToUtf8(r.id).c_str());
-    return std::fflush(stdout) == 0 ? 0 : kFailed;
+    return 0;
 }
 
 int render(vok::host::Bundle const& bundle, vok::host::RenderRequest const& request) {
@@ -111,12 +124,21 @@ int render(vok::host::Bundle const& bundle, vok::host::RenderRequest const& requ
                     static_cast<long long>(result.frames), int(result.channels), result.channels == 1 ? "" : "s",
                     int(result.sampleRate), request.output.c_str());
     }
-    // A stopped render ends by its signal; so does one that the signal reached only once the
-    // output was in place, so that a loop stops all the same.
-    if (int const signal = result.interrupted != 0 ? result.interrupted : int(stopSignal); signal != 0)
-        return endBy(signal);
-    if (!result.ok) return kFailed;
-    return std::fflush(stdout) == 0 ? 0 : kFailed;
+    return result.ok ? 0 : kFailed;
+}
+
+// The last steps, once the command is done and the bundle unloaded: standard output flushed,
+// then, with the stop signals blocked so that none can come unseen, the last look for a stop.
+// A stop asked at any time before (during the render, once the output was in place, while
+// the flush waits on a full pipe, which the stop ends) ends the process by its signal, with
+// the output left as the render left it; a signal that comes after the look stays pending
+// and the process exits with the status.
+int finish(int status) {
+    bool const flushed = std::fflush(stdout) == 0;
+    sigset_t const stops = stopSignals();
+    sigprocmask(SIG_BLOCK, &stops, nullptr);
+    if (int const signal = stopSignal; signal != 0) return endBy(signal);
+    return flushed ? status : kFailed;
 }
 
 }  // namespace
@@ -162,10 +184,13 @@ int main(int argc, char** argv) {
         return usageError("unknown command '" + command + "'");
     }
 
-    vok::host::Bundle bundle(path);
-    if (!bundle.ok()) {
-        std::fprintf(stderr, "vokhost: %s\n", bundle.error().c_str());
-        return kFailed;
-    }
-    return command == "list" ? list(bundle) : render(bundle, request);
+    int status = kFailed;
+    {
+        vok::host::Bundle bundle(path);
+        if (!bundle.ok())
+            std::fprintf(stderr, "vokhost: %s\n", bundle.error().c_str());
+        else
+            status = command == "list" ? list(bundle) : render(bundle, request);
+    }  // the bundle is unloaded here
+    return finish(status);
 }
