@@ -149,19 +149,19 @@ void SemMidiArpeggiator::onMidiMessage(int32_t, unsigned char const* bytes, int3
     if (ours) {
         if (n.isNote && n.on) {
             if (std::none_of(keys_.begin(), keys_.end(), [](uint8_t k) { return k != 0; })) {
-                if (hold_) {
-                    arp_.pattern.fill(0);
-                    keys_.fill(0);
-                }
+                if (hold_) arp_.pattern.fill(0);  // a new chord replaces the held one
                 arp_.restart(Mode, OctaveRange(Octaves));
             }
             arp_.pattern[size_t(n.note)] = 1;
-            keys_[size_t(n.note)] = 1;
-            recorded_[PairIndex(n.channel, n.note)] = true;
+            bool& recorded = recorded_[PairIndex(n.channel, n.note)];
+            if (!recorded) ++keys_[size_t(n.note)];
+            recorded = true;
         } else if (n.isNote) {
-            if (!(hold_ && On)) arp_.pattern[size_t(n.note)] = 0;
-            keys_[size_t(n.note)] = 0;
-            recorded_[PairIndex(n.channel, n.note)] = false;
+            // The note is down while any channel's key holds it: it leaves with its last key.
+            bool& recorded = recorded_[PairIndex(n.channel, n.note)];
+            if (recorded) --keys_[size_t(n.note)];
+            recorded = false;
+            if (keys_[size_t(n.note)] == 0 && !(hold_ && On)) arp_.pattern[size_t(n.note)] = 0;
         } else if (sustain) {
             bool const was = hold_;
             hold_ = !release;

@@ -6,9 +6,10 @@
 // switched off. Notes, note-offs and controller 64 of the chosen channel are consumed while the
 // arpeggiator is on; a note-off or a controller-64 release whose note-on or press passed
 // unchanged (off, another channel) passes unchanged too, whatever changed meanwhile. A key is its
-// channel and note: the note-off of a key the tables recorded ends its place in the pattern and
-// its key byte even when the channel pin has moved off the key's channel since, and so does the
-// release of the pedal whose press began the hold.
+// channel and note: the note-off of a key the tables recorded counts even when the channel pin
+// has moved off the key's channel since, and so does the release of the pedal whose press began
+// the hold. A note held on several channels is down until the last of its keys is up; only then
+// does a note-off take it out of the pattern.
 #pragma once
 
 #include <array>
@@ -76,6 +77,7 @@ private:
     bool clockHigh_ = false;
     bool hold_ = false;
     vok::midi::Arpeggio arp_;
+    // Per note: how many recorded keys (one per channel) hold it down.
     std::array<uint8_t, vok::midi::kNotes> keys_{};
     // Per (channel, note): a key whose note-on went into the tables and whose note-off has not
     // come; and the channel of the pedal press that began the hold (0: none, or the pin's hold).

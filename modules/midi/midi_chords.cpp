@@ -63,27 +63,41 @@ void SemMidiChords::onMidiMessage(int32_t, unsigned char const* bytes, int32_t s
         MidiOut.send(bytes, size, -1);
         return;
     }
+    // The chord of a note sounds from its first key's note-on to its last key's note-off; a
+    // repeated note-on of a held key, and a note-off of a key not held, are swallowed.
     uint8_t& held = held_[size_t(n.note)];
+    bool& key = keys_[PairIndex(n.channel, n.note)];
     if (n.on) {
         if (!ours) {
             passed_.passOn(n.channel, n.note);
             MidiOut.send(bytes, size, -1);
-        } else if (held == 0) {
-            onNote(true, n.note, n.velocity);
-            held = 1;
+        } else if (!key) {
+            key = true;
+            if (held++ == 0) onNote(true, n.note, n.velocity);
         }
         return;
     }
-    // A note-off ends all its key started: the chord it plays, and the note-ons that passed
-    // unchanged (disabled, another channel) whatever changed meanwhile.
-    if (ours && held != 0) {
-        onNote(false, n.note, 0);
-        held = 0;
+    // A note-off ends all its key started, whatever changed meanwhile: its share of the chord
+    // (a key is held only while the setting that played it lasts, though the enable pin may have
+    // gone off in this very batch), and the note-ons that passed unchanged (disabled, another
+    // channel).
+    bool const own = key;
+    if (own) {
+        key = false;
+        if (--held == 0) onNote(false, n.note, 0);
     }
-    if (passed_.takeOff(n.channel, n.note) || !ours) MidiOut.send(bytes, size, -1);
+    bool const passes = passed_.takeOff(n.channel, n.note) || !(ours || own);
+    if (passes && !chordSounds(n.channel, n.note)) MidiOut.send(bytes, size, -1);
+}
+
+// A chord note and a note that passed unchanged may meet on the output channel: the note sounds
+// while either holds it, and the last of them to end sends its note-off.
+bool SemMidiChords::chordSounds(int32_t channel, int32_t note) const {
+    return channel == OutputChannel(channel_) && refs_[size_t(note)] > 0;
 }
 
 void SemMidiChords::allNotesOff() {
+    keys_.fill(false);
     for (int32_t n = 0; n < kNotes; ++n) {
         if (held_[size_t(n)] == 0) continue;
         held_[size_t(n)] = 0;
@@ -110,6 +124,6 @@ void SemMidiChords::sendNote(bool on, int32_t note, int32_t velocity) {
         if (refs == 0) Send(MidiOut, MidiMessage::CreateNoteOn(channel, note, velocity));
         ++refs;
     } else if (refs > 0) {
-        if (--refs == 0) Send(MidiOut, MidiMessage::CreateNoteOff(channel, note));
+        if (--refs == 0 && !passed_.holds(channel, note)) Send(MidiOut, MidiMessage::CreateNoteOff(channel, note));
     }
 }

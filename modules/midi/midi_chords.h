@@ -2,10 +2,13 @@
 // with an optional extra note above the chord; its note-off releases the chord. Output notes are
 // counted per note number, so chords that share notes never cut each other off. Changing the
 // channel, chord type or extra note, or disabling, first releases every sounding chord with the
-// setting that played it. Everything else passes unchanged. A note-off ends everything its key
-// started since its last note-off: the chord it plays, and the note-ons that passed unchanged
-// (disabled, another channel), whose note-off then passes unchanged too, whatever changed
-// meanwhile.
+// setting that played it. Everything else passes unchanged. A key is its channel and note: a
+// note held on several channels sounds one chord, from its first key's note-on to its last key's
+// note-off. A note-off ends everything its key started since its last note-off: its share of the
+// chord, and the note-ons that passed unchanged (disabled, another channel), whose note-off then
+// passes unchanged too, whatever changed meanwhile. Where a chord note and a note that passed
+// meet on the output channel, the note sounds until both have ended, and only the last note-off
+// leaves.
 #pragma once
 
 #include <array>
@@ -44,6 +47,7 @@ private:
     void allNotesOff();
     void onNote(bool on, int32_t note, int32_t velocity);
     void sendNote(bool on, int32_t note, int32_t velocity);
+    bool chordSounds(int32_t channel, int32_t note) const;
 
     MidiInPin MidiIn;
     BoolInPin Enable;
@@ -55,7 +59,10 @@ private:
     int32_t channel_ = 0;  // 0 all, 1 .. 16
     int32_t chordType_ = 0;
     int32_t extraMode_ = 0;
+    // Per note: how many held keys (one per channel) its chord sounds for; per (channel, note):
+    // whether the key is held.
     std::array<uint8_t, vok::midi::kNotes> held_{};
+    std::array<bool, vok::midi::kPairs> keys_{};
     std::array<int32_t, vok::midi::kNotes> refs_{};
     vok::midi::PassedNotes passed_;
 };

@@ -54,19 +54,38 @@ void SemMidiKeyboardXP::onSetPins() {
     sent_ = keys_;
 }
 
+namespace {
+
+uint16_t ChannelBit(int32_t channel) { return uint16_t(1u << (channel - 1)); }
+
+}  // namespace
+
 void SemMidiKeyboardXP::pressKey(int32_t note) {
     int32_t const channel = KeyboardChannel(Channel);
     keys_[size_t(note)] = 1;
-    keyChannel_[size_t(note)] = uint8_t(channel);
-    fromScreen_[size_t(note)] = true;
+    screenChannel_[size_t(note)] = uint8_t(channel);
     Send(MidiOut, MidiMessage::CreateNoteOn(channel, note, Velocity.getValue() * 0.1f));
 }
 
+// The screen lets the key go: every note it holds ends, the screen's own and those of the MIDI
+// keys, one note-off per channel in ascending order. The MIDI keys' own note-offs later find
+// nothing held. A note that passed on the screen's channel (pin 3 named another channel when it
+// went down) sounds on until its own note-off.
 void SemMidiKeyboardXP::releaseKey(int32_t note) {
-    int32_t const channel = keyChannel_[size_t(note)];
     keys_[size_t(note)] = 0;
-    if (!fromScreen_[size_t(note)]) passed_.takeOff(channel, note);
-    Send(MidiOut, MidiMessage::CreateNoteOff(channel, note));
+    uint16_t const midi = midiChannels_[size_t(note)];
+    int32_t const screen = screenChannel_[size_t(note)];
+    midiChannels_[size_t(note)] = 0;
+    screenChannel_[size_t(note)] = 0;
+    for (int32_t channel = 1; channel <= kChannels; ++channel) {
+        bool const fromMidi = (midi & ChannelBit(channel)) != 0;
+        if (fromMidi) {
+            passed_.takeOff(channel, note);
+        } else if (channel != screen || passed_.holds(channel, note)) {
+            continue;
+        }
+        Send(MidiOut, MidiMessage::CreateNoteOff(channel, note));
+    }
 }
 
 void SemMidiKeyboardXP::onMidiMessage(int32_t, unsigned char const* bytes, int32_t size) {
@@ -75,40 +94,44 @@ void SemMidiKeyboardXP::onMidiMessage(int32_t, unsigned char const* bytes, int32
         MidiOut.send(bytes, size, -1);
         return;
     }
-    uint8_t& key = keys_[size_t(n.note)];
-    // A MIDI key's own note-off is the keyboard's whatever pin 3 says by then.
-    bool const ownNoteOff =
-        !n.on && key != 0 && !fromScreen_[size_t(n.note)] && keyChannel_[size_t(n.note)] == n.channel;
-    bool const ours = ownNoteOff || KeyboardChannelMatches(Channel, n.channel);
+    size_t const note = size_t(n.note);
+    uint16_t const bit = ChannelBit(n.channel);
+    bool const midiHeld = (midiChannels_[note] & bit) != 0;
+    bool const screenHeld = screenChannel_[note] == n.channel;
+    bool const onChannel = KeyboardChannelMatches(Channel, n.channel);
     if (n.on) {
-        if (ours) {
-            if (key != 0) return;  // a repeat of a held key
-            key = 1;
-            keyChannel_[size_t(n.note)] = uint8_t(n.channel);
-            fromScreen_[size_t(n.note)] = false;
+        if (onChannel) {
+            if (midiHeld || screenHeld) return;  // a repeat of a held key
+            midiChannels_[note] |= bit;
+            keys_[note] = 1;
             sendDataOut();
         }
         passed_.passOn(n.channel, n.note);
         MidiOut.send(bytes, size, -1);
         return;
     }
+    // A MIDI key's own note-off is the keyboard's whatever pin 3 says by then.
+    bool const ours = midiHeld || onChannel;
     bool const matched = passed_.takeOff(n.channel, n.note);
     bool forward = matched || !ours;
-    int32_t alsoEnd = 0;  // the key's own channel, when this note-off does not end its note
-    if (ours && key != 0) {
+    bool alsoEnd = false;  // the screen's note, when a note-on that passed shares its key
+    if (midiHeld) {
+        midiChannels_[note] &= uint16_t(~bit);
         forward = true;
-        key = 0;
-        int32_t const k = keyChannel_[size_t(n.note)];
-        if (fromScreen_[size_t(n.note)]) {
-            if (k != n.channel || matched) alsoEnd = k;
-        } else if (k != n.channel) {
-            passed_.takeOff(k, n.note);
-            alsoEnd = k;
-        }
+    } else if (ours && screenHeld) {
+        screenChannel_[note] = 0;
+        alsoEnd = matched;
+        forward = true;
+    }
+    if (keys_[note] != 0 && midiChannels_[note] == 0 && screenChannel_[note] == 0) {
+        keys_[note] = 0;
         sendDataOut();
     }
+    // A note-off that passes on the channel of a screen key that stays down would end the
+    // screen's note too: the screen's release ends them both.
+    if (screenChannel_[note] == n.channel) forward = false;
     if (forward) MidiOut.send(bytes, size, -1);
-    if (alsoEnd != 0) Send(MidiOut, MidiMessage::CreateNoteOff(alsoEnd, n.note));
+    if (alsoEnd) Send(MidiOut, MidiMessage::CreateNoteOff(n.channel, n.note));
 }
 
 void SemMidiKeyboardXP::sendDataOut() {

@@ -9,12 +9,15 @@
 // SemMidiKeyboardXP turns a key state chosen on screen into notes and MIDI notes into the key
 // state it sends back. Screen notes play on pin 3's channel (-1 or below: channel 1) with pin 4's
 // velocity (10 V full); MIDI notes pass on unchanged and are mirrored into the key state when they
-// are on the keyboard's channel (all channels for -1). Each key remembers the channel its note
-// sounds on: a screen release ends it there, and a MIDI note-off of another channel that clears
-// the key is followed by a note-off on the key's channel. A MIDI key's own note-off (its channel
-// and note) clears it whatever pin 3 says by then. A repeated note-on of a held key and a
-// note-off of a key not held are swallowed, unless that note-off ends a note-on that passed
-// (from another channel, or before pin 3 changed): such a note-off always passes.
+// are on the keyboard's channel (all channels for -1). A key is its channel and note: a screen
+// key sounds on the channel pin 3 gave when it went down, a MIDI key on its own. A note shows
+// down while any of its keys holds it, so the same note may be held on several channels: a
+// note-on of another channel's key passes as a new key does, and each key's note-off ends its own
+// note (a MIDI key's whatever pin 3 says by then). A screen release ends every key of its note,
+// each on its channel. A repeated note-on of a held key and a note-off of a key not held are
+// swallowed, unless that note-off ends a note-on that passed (from another channel, or before pin
+// 3 changed): such a note-off passes, but where a note that passed and a screen key share a
+// channel and note, the note sounds until both have ended and only the last note-off leaves.
 // The key state goes out whenever MIDI makes it differ from what the screen shows: the part's
 // last blob, or the screen's own last blob, which is not sent back.
 #pragma once
@@ -73,9 +76,10 @@ private:
 
     vok::midi::KeyState keys_{};
     vok::midi::KeyState sent_{};  // what the screen shows: the last blob either way
-    // Per key: the channel its note-on left on, and whether the screen played it (a MIDI note's
-    // note-on is counted among the passed notes).
-    std::array<uint8_t, vok::midi::kNotes> keyChannel_{};
-    std::array<bool, vok::midi::kNotes> fromScreen_{};
+    // Per note, the keys that hold it: the MIDI channels (bit c - 1 for channel c), and the
+    // channel of the screen's key (0: none; never one of the MIDI channels). keys_ is down while
+    // either holds it. A MIDI key's note-on is counted among the passed notes.
+    std::array<uint16_t, vok::midi::kNotes> midiChannels_{};
+    std::array<uint8_t, vok::midi::kNotes> screenChannel_{};
     vok::midi::PassedNotes passed_;
 };

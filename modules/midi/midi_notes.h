@@ -50,6 +50,8 @@ class PassedNotes {
 public:
     // A note-on of the key left unchanged.
     void passOn(int32_t channel, int32_t note) { passed_[PairIndex(channel, note)] = true; }
+    // Whether a note-on of the key left unchanged since its last note-off (its note sounds).
+    bool holds(int32_t channel, int32_t note) const { return passed_[PairIndex(channel, note)]; }
     // The key's note-off: true when a note-on of it left unchanged since its last note-off (all
     // such note-ons end with this one note-off); the key is then clear.
     bool takeOff(int32_t channel, int32_t note) {

@@ -1,9 +1,11 @@
 // Released keys leave nothing behind, for every module with MIDI in and out: a seeded stream of
 // keys (input pin, channel, note) in rounds, with repeated note-ons, one note-off per key,
 // note-offs of keys that are not down, malformed and cut-short notes, other messages and random
-// setting changes (channel pins included) between, and at the same sample as, the messages. Each
-// round ends by releasing every key still down (one note-off each), lifting the sustain pedal of
-// every channel and bringing what else can hold a note to rest (hold, screen keys, clock). Then:
+// setting changes (channel pins included) between, and at the same sample as, the messages. A
+// good share of the keys press a note that another key holds already, on another channel, often
+// with the module's channel setting moved to the new key's channel just before. Each round ends
+// by releasing every key still down (one note-off each), lifting the sustain pedal of every
+// channel and bringing what else can hold a note to rest (hold, screen keys, clock). Then:
 // - no output may sound, by the receiver of support/midi_receiver.h (a note-off ends its note
 //   however often it was started);
 // - the module acts as a new one: a fixed probe (every setting to a fixed value, keys pressed on
@@ -11,7 +13,11 @@
 //   round also a note-off of every note of the stream's channels on every input) brings out
 //   exactly what it brings out from a newly made module, message for message and sample for
 //   sample from its start.
-// A module passes when every round of every seed ends silent and as new.
+// And while keys are held, now and then and at once after a note-off whose note another key
+// still holds, the subject's keep check (where it has one) reads from the module's output that it
+// still keeps every held key its rules have not ended.
+// A module passes when every round of every seed ends silent and as new, and every keep check
+// finds nothing lost.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,9 +25,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -44,10 +52,24 @@ inline bool Chance(Random& r, int percent) { return Pick(r, 0, 99) < percent; }
 // The channels the stream plays on.
 inline constexpr int kStreamChannels[] = {1, 2, 3, 10};
 
+// A key held at a MIDI input, and the time of the note-on that pressed it (repeated note-ons while
+// it is down do not move it).
+struct HeldKey {
+    int32_t pin;
+    int channel;
+    int note;
+    int64_t since;
+};
+
+inline std::string Describe(HeldKey const& k) {
+    return "key " + std::to_string(k.channel) + "/" + std::to_string(k.note) + " (input " + std::to_string(k.pin) +
+           ", down since " + std::to_string(k.since) + ")";
+}
+
 // One module under the property: how to make its host, change one of its settings at a time, and
 // bring it to rest; its MIDI inputs (a key is an input, a channel and a note) and the outputs the
-// receiver listens to; and the probe's part: every setting to a fixed value, and what to move
-// while the probe's keys are held.
+// receiver listens to; the probe's part: every setting to a fixed value, and what to move while
+// the probe's keys are held; and, where it has one, its channel setting and its keep check.
 struct HangingSubject {
     std::string name;
     std::vector<int32_t> inputs;
@@ -66,6 +88,15 @@ struct HangingSubject {
     std::function<int64_t(vok::host::DspHost&, int64_t)> whileHeld = [](vok::host::DspHost&, int64_t t) { return t; };
     // Outputs the probe compares besides the MIDI outputs (a key-state blob).
     std::vector<int32_t> shown = {};
+    // Moves the module's channel setting to the notes of this channel (1 .. 16), at the time
+    // given; the stream calls it now and then just before a key of a note that another channel's
+    // key holds. Empty: the module has no channel setting.
+    std::function<void(vok::host::DspHost&, int, int64_t)> listen = {};
+    // What the module has lost of the keys held at its inputs: "" when it keeps every one.
+    // Called with the host run up to the time given (every event before it delivered). It passes
+    // over keys that its rules let a setting change, or another key, end since they went down.
+    // Empty: not checked.
+    std::function<std::string(vok::host::DspHost&, std::vector<HeldKey> const&, int64_t)> keeps = {};
 };
 
 // The stream of one seed. Channels 1, 2, 3 and 10; notes mostly near middle C, so that keys, chord
@@ -75,8 +106,14 @@ public:
     KeyStream(Random& r, std::vector<int32_t> inputs, bool sustain)
         : r_(r), inputs_(std::move(inputs)), sustain_(sustain) {}
 
-    // The next message, and the input it goes to.
-    std::pair<int32_t, Bytes> next() {
+    // The next message and the input it goes to; listen is the channel (1 .. 16) the module's
+    // channel setting moves to just before it, or 0.
+    struct Message {
+        int32_t pin;
+        Bytes bytes;
+        int listen = 0;
+    };
+    Message next() {
         int const roll = Pick(r_, 0, 99);
         if (down_.empty() || roll < 40) return press();
         if (roll < 70) return release(size_t(Pick(r_, 0, int(down_.size()) - 1)));
@@ -86,7 +123,7 @@ public:
     }
     bool anyDown() const { return !down_.empty(); }
     // One note-off for a random key that is down.
-    std::pair<int32_t, Bytes> releaseOne() { return release(size_t(Pick(r_, 0, int(down_.size()) - 1))); }
+    Message releaseOne() { return release(size_t(Pick(r_, 0, int(down_.size()) - 1))); }
 
 private:
     struct Key {
@@ -104,17 +141,31 @@ private:
     Key someKey() { return down_.empty() || Chance(r_, 50) ? anyKey() : down_[size_t(Pick(r_, 0, int(down_.size()) - 1))]; }
     bool isDown(Key const& k) const { return std::find(down_.begin(), down_.end(), k) != down_.end(); }
 
-    // A key goes down; a third of the time one that is down already (a repeated note-on). Now and
-    // then the note-on carries a byte more: three bytes or more make a note.
-    std::pair<int32_t, Bytes> press() {
-        Key const k = !down_.empty() && Chance(r_, 33) ? down_[size_t(Pick(r_, 0, int(down_.size()) - 1))] : anyKey();
+    // A key goes down: a quarter of the time one that is down already (a repeated note-on), a
+    // third of the time the note of a key that is down on another channel of its input, half of
+    // those with the module's channel setting moved to the new key's channel first. Now and then
+    // the note-on carries a byte more: three bytes or more make a note.
+    Message press() {
+        Key k = anyKey();
+        int listen = 0;
+        int const roll = Pick(r_, 0, 99);
+        if (!down_.empty() && roll < 25) {
+            k = down_[size_t(Pick(r_, 0, int(down_.size()) - 1))];
+        } else if (!down_.empty() && roll < 58) {
+            Key const held = down_[size_t(Pick(r_, 0, int(down_.size()) - 1))];
+            Key const twin = {held.pin, anyChannel(), held.note};
+            if (twin.channel != held.channel && !isDown(twin)) {
+                k = twin;
+                if (Chance(r_, 50)) listen = twin.channel;
+            }
+        }
         if (!isDown(k)) down_.push_back(k);
         Bytes m = On(k.channel, k.note, Pick(r_, 1, 127));
         if (Chance(r_, 5)) m.push_back(uint8_t(Pick(r_, 0, 127)));
-        return {k.pin, m};
+        return {k.pin, m, listen};
     }
     // The key's one note-off: 0x8n with a release velocity, or 0x9n with velocity 0.
-    std::pair<int32_t, Bytes> release(size_t i) {
+    Message release(size_t i) {
         Key const k = down_[i];
         down_.erase(down_.begin() + std::ptrdiff_t(i));
         return {k.pin, off(k)};
@@ -124,7 +175,7 @@ private:
         return {uint8_t(0x80 | (k.channel - 1)), uint8_t(k.note), uint8_t(Pick(r_, 0, 127))};
     }
     // A note-off of a key that is not down.
-    std::pair<int32_t, Bytes> strayOff() {
+    Message strayOff() {
         Key k = anyKey();
         for (int tries = 0; isDown(k) && tries < 8; ++tries) k = anyKey();
         if (isDown(k)) return other();
@@ -132,7 +183,7 @@ private:
     }
     // No note: cut short, or a data byte above 127; often of a key that is down. The keys stay as
     // they are.
-    std::pair<int32_t, Bytes> malformed() {
+    Message malformed() {
         Key const k = someKey();
         auto const on = uint8_t(0x90 | (k.channel - 1));
         auto const offStatus = uint8_t(0x80 | (k.channel - 1));
@@ -147,7 +198,7 @@ private:
             default: return {k.pin, {on, uint8_t(0x80 | note), 0}};
         }
     }
-    std::pair<int32_t, Bytes> other() {
+    Message other() {
         int32_t const pin = inputs_[size_t(Pick(r_, 0, int(inputs_.size()) - 1))];
         int const channel = anyChannel();
         switch (Pick(r_, 0, sustain_ ? 6 : 5)) {
@@ -266,15 +317,50 @@ inline std::string LeftBehind(HangingSubject const& s, uint32_t seed, std::vecto
     vok::host::DspHost& host = *made;
     KeyStream stream(r, s.inputs, s.sustain);
     int64_t t = 1;
-    auto step = [&](std::pair<int32_t, Bytes> const& message) {
-        t += Pick(r, 0, 2);  // 0: several events at one sample
+    // The keys held at the inputs, by (input, channel, note), with the time they went down, and
+    // when each key last went up: a key let go and pressed again at one sample is not asked
+    // about, as its two note-ons are not told apart at the outputs.
+    std::map<std::tuple<int32_t, int, int>, int64_t> held, released;
+    bool checkDue = false;
+    std::string lost;
+    // Runs the host up to t and asks the subject whether it keeps every held key.
+    auto checkKeeps = [&] {
+        host.run(t - host.now());
+        std::vector<HeldKey> keys;
+        for (auto const& [key, since] : held) {
+            auto const up = released.find(key);
+            if (up == released.end() || up->second != since)
+                keys.push_back({std::get<0>(key), std::get<1>(key), std::get<2>(key), since});
+        }
+        std::string const what = s.keeps(host, keys, t);
+        if (!what.empty() && lost.empty()) lost = "at " + std::to_string(t) + ": " + what;
+    };
+    auto step = [&](KeyStream::Message const& message) {
+        int64_t const gap = Pick(r, 0, 2);  // 0: several events at one sample
+        t += gap;
+        if (s.keeps && gap > 0 && (checkDue || Chance(r, 10))) {
+            checkKeeps();
+            checkDue = false;
+        }
         if (Chance(r, 20)) s.change(host, r, t);
-        host.midi(message.first, message.second, t);
+        if (message.listen != 0 && s.listen) s.listen(host, message.listen, t);
+        host.midi(message.pin, message.bytes, t);
+        vok::MidiNote const n = vok::ReadMidiNote(message.bytes.data(), int(message.bytes.size()));
+        if (!n.isNote) return;
+        auto const key = std::make_tuple(message.pin, n.channel, n.note);
+        if (n.on) {
+            held.try_emplace(key, t);
+            return;
+        }
+        if (held.erase(key) > 0) released[key] = t;
+        for (auto const& [other, since] : held)
+            if (std::get<2>(other) == n.note) checkDue = true;  // another key holds the note still
     };
     for (int round = 0; round < rounds; ++round) {
         std::string const where = "round " + std::to_string(round) + ": ";
         for (int i = 0; i < messagesPerRound; ++i) step(stream.next());
         while (stream.anyDown()) step(stream.releaseOne());
+        if (!lost.empty()) return where + "a held key is lost " + lost;
         t += 1;
         host.run(t - host.now());  // the rest may read what the module holds by now
         BringToRest(s, host, t);

@@ -232,6 +232,24 @@ TEST(MidiArpeggiator, AKeyReleasedAfterAChannelChangeLeavesThePattern) {
                                                   On(2, 64, 102), Off(2, 64), On(2, 67, 102), Off(2, 67)}));
 }
 
+// A note is in the pattern while any channel's key holds it: the first key's note-off after a
+// channel change leaves it playing for the key on the new channel, and the last one takes it out.
+TEST(MidiArpeggiator, ANoteHeldOnTwoChannelsLeavesWithItsLastKey) {
+    DspHost host = MakeArpeggiator();
+    Start(host, 0, 0, 0);  // channel 1, up, R 0, hold off
+    host.midi(kMidiIn, On(1, 60));
+    host.run(2 * kPeriod);  // 60, 60
+    host.set(kChannel, 1);  // channel 2: the playing note ends on channel 1
+    host.run(1);
+    host.midi(kMidiIn, On(2, 60));
+    host.midi(kMidiIn, Off(1, 60));
+    host.run(2 * kPeriod);  // 60, 60 on channel 2
+    host.midi(kMidiIn, Off(2, 60));
+    host.run(3 * kPeriod);  // nothing
+    EXPECT_EQ(Hex(Messages(host, kMidiOut)), Hex({On(1, 60, 102), Off(1, 60), On(1, 60, 102), Off(1, 60),
+                                                  On(2, 60, 102), Off(2, 60), On(2, 60, 102), Off(2, 60)}));
+}
+
 // The release of the pedal whose press began the hold ends the hold whatever the channel pin says
 // by then, and is consumed as its press was.
 TEST(MidiArpeggiator, APedalReleasedAfterAChannelChangeEndsTheHold) {

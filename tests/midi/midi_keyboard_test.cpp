@@ -47,6 +47,28 @@ void Start(DspHost& host, int channel, float velocity = 10.0f) {
     host.run(1);
 }
 
+// One step of a scenario: pin 3 first when given, then a MIDI message or, without one, a screen
+// blob; a sample each.
+constexpr int kKeep = INT32_MIN;
+struct KeyEvent {
+    int channelPin;  // kKeep: leave the pin
+    Bytes midi;      // empty: the screen blob below
+    std::vector<int> screen;
+};
+
+void Play(DspHost& host, KeyEvent const& e) {
+    if (e.channelPin != kKeep) {
+        host.set(Keyboard::kChannel, e.channelPin);
+        host.run(1);
+    }
+    if (e.midi.empty()) {
+        host.set(Keyboard::kKeysIn, Blob(e.screen));
+    } else {
+        host.midi(Keyboard::kMidiIn, e.midi);
+    }
+    host.run(1);
+}
+
 // --- DSP part ------------------------------------------------------------------------------------
 
 TEST(MidiKeyboard, MidiIsMirroredIntoTheKeyState) {
@@ -115,17 +137,11 @@ TEST(MidiKeyboard, BlobsOfOtherLengthsChangeNothing) {
 // Each key remembers the channel its note sounds on; a note-on that passed always has its
 // note-off pass.
 TEST(MidiKeyboard, NotesEndOnTheChannelTheyBeganOn) {
-    struct Event {
-        int channelPin;  // INT32_MIN: leave the pin
-        Bytes midi;      // empty: the screen blob below
-        std::vector<int> screen;
-    };
     struct Case {
         char const* name;
-        std::vector<Event> events;
+        std::vector<KeyEvent> events;
         std::vector<Bytes> expected;
     };
-    constexpr int kKeep = INT32_MIN;
     std::vector<Case> const cases = {
         {"a MIDI note on channel 2 released on screen ends on channel 2",
          {{-1, On(2, 60), {}}, {kKeep, {}, {60}}, {kKeep, {}, {}}, {kKeep, Off(2, 60), {}}},
@@ -133,12 +149,22 @@ TEST(MidiKeyboard, NotesEndOnTheChannelTheyBeganOn) {
         {"a screen note ends on its channel after pin 3 changes",
          {{0, {}, {60}}, {5, {}, {}}},
          {On(1, 60, 127), Off(1, 60)}},
-        {"a MIDI note-off of another channel that clears a screen key also ends it",
-         {{-1, {}, {60}}, {kKeep, Off(3, 60), {}}},
-         {On(1, 60, 127), Off(3, 60), Off(1, 60)}},
-        {"a MIDI note-off of another channel that clears a MIDI key also ends it",
+        {"a MIDI note-off of another channel leaves a screen key; one of its channel ends it",
+         {{-1, {}, {60}}, {kKeep, Off(3, 60), {}}, {kKeep, Off(1, 60), {}}},
+         {On(1, 60, 127), Off(1, 60)}},
+        {"a MIDI note-off of another channel leaves a MIDI key",
          {{-1, On(2, 60), {}}, {kKeep, Off(3, 60), {}}, {kKeep, Off(2, 60), {}}},
-         {On(2, 60), Off(3, 60), Off(2, 60)}},
+         {On(2, 60), Off(2, 60)}},
+        {"a screen release ends every MIDI key of its note; their note-offs are swallowed",
+         {{-1, On(2, 60), {}}, {kKeep, On(3, 60), {}}, {kKeep, {}, {60}}, {kKeep, {}, {}}, {kKeep, Off(2, 60), {}},
+          {kKeep, Off(3, 60), {}}},
+         {On(2, 60), On(3, 60), Off(2, 60), Off(3, 60)}},
+        {"a note that passed and a screen key on its channel: the screen's release leaves it to its own note-off",
+         {{1, On(1, 60), {}}, {0, {}, {60}}, {kKeep, {}, {}}, {kKeep, Cc(1, 7, 1), {}}, {kKeep, Off(1, 60), {}}},
+         {On(1, 60), On(1, 60, 127), Cc(1, 7, 1), Off(1, 60)}},
+        {"a note that passed and a screen key on its channel: its note-off leaves the screen's note to the screen",
+         {{1, On(1, 60), {}}, {0, {}, {60}}, {1, Off(1, 60), {}}, {kKeep, Cc(1, 7, 1), {}}, {kKeep, {}, {}}},
+         {On(1, 60), On(1, 60, 127), Cc(1, 7, 1), Off(1, 60)}},
         {"a note passed on another channel ends after pin 3 changes",
          {{0, On(2, 60), {}}, {-1, OffVelocity0(2, 60), {}}},
          {On(2, 60), OffVelocity0(2, 60)}},
@@ -153,19 +179,7 @@ TEST(MidiKeyboard, NotesEndOnTheChannelTheyBeganOn) {
         SCOPED_TRACE(c.name);
         DspHost host = MakeKeyboard();
         Start(host, -1);
-        std::vector<int> screen;
-        for (Event const& e : c.events) {
-            if (e.channelPin != kKeep) {
-                host.set(Keyboard::kChannel, e.channelPin);
-                host.run(1);
-            }
-            if (e.midi.empty()) {
-                host.set(Keyboard::kKeysIn, Blob(e.screen));
-            } else {
-                host.midi(Keyboard::kMidiIn, e.midi);
-            }
-            host.run(1);
-        }
+        for (KeyEvent const& e : c.events) Play(host, e);
         std::vector<Bytes> const out = Messages(host, Keyboard::kMidiOut);
         EXPECT_EQ(Hex(out), Hex(c.expected));
         Receiver r;
@@ -191,6 +205,56 @@ TEST(MidiKeyboard, AKeyReleasedAfterAChannelChangeIsUp) {
     std::vector<std::vector<int>> blobs;
     for (MpBlob const& b : host.values<MpBlob>(Keyboard::kKeysOut)) blobs.push_back(DownIn(b));
     EXPECT_EQ(blobs, (std::vector<std::vector<int>>{{}, {60}, {}, {60}}));
+}
+
+// A key is its channel and note: a note-on of the same note on another channel is a new key,
+// which passes (or, beside a screen key, sounds too); the note shows down while any key holds it,
+// and each key's note-off ends its own note once. The same in the key controller's DSP part.
+TEST(MidiKeyboard, ANoteHeldOnTwoChannelsSoundsAndShowsUntilItsLastKeyIsUp) {
+    struct Case {
+        char const* name;
+        int channelPin;
+        std::vector<KeyEvent> events;
+        std::vector<std::vector<int>> shown;  // after each event, the last key state either way
+        std::vector<Bytes> expected;
+    };
+    std::vector<Case> const cases = {
+        {"across a channel change",
+         0,
+         {{kKeep, On(1, 60), {}}, {1, On(2, 60), {}}, {kKeep, Off(1, 60), {}}, {kKeep, Off(2, 60), {}}},
+         {{60}, {60}, {60}, {}},
+         {On(1, 60), On(2, 60), Off(1, 60), Off(2, 60)}},
+        {"all channels",
+         -1,
+         {{kKeep, On(2, 60), {}}, {kKeep, On(1, 60), {}}, {kKeep, On(2, 60), {}}, {kKeep, OffVelocity0(2, 60), {}},
+          {kKeep, Off(2, 60), {}}, {kKeep, Off(1, 60), {}}},
+         {{60}, {60}, {60}, {60}, {60}, {}},
+         {On(2, 60), On(1, 60), OffVelocity0(2, 60), Off(1, 60)}},
+        {"beside a screen key",
+         -1,
+         {{kKeep, {}, {60}}, {kKeep, On(2, 60), {}}, {kKeep, On(1, 60), {}}, {kKeep, Off(2, 60), {}}, {kKeep, {}, {}}},
+         {{60}, {60}, {60}, {60}, {}},
+         {On(1, 60, 127), On(2, 60), Off(2, 60), Off(1, 60)}},
+    };
+    for (wchar_t const* id : {L"VokMidiKeyboard", L"VokMidiKeyController"}) {
+        for (Case const& c : cases) {
+            SCOPED_TRACE(c.name);
+            DspHost host = vokt::Dsp(id);
+            Start(host, c.channelPin);
+            std::vector<int> shown;
+            size_t states = host.sends(Keyboard::kKeysOut).size();
+            for (size_t i = 0; i < c.events.size(); ++i) {
+                KeyEvent const& e = c.events[i];
+                Play(host, e);
+                std::vector<MpBlob> const sent = host.values<MpBlob>(Keyboard::kKeysOut);
+                if (e.midi.empty()) shown = e.screen;
+                if (sent.size() > states) shown = DownIn(sent.back());
+                states = sent.size();
+                EXPECT_EQ(shown, c.shown[i]) << "after event " << i;
+            }
+            EXPECT_EQ(Hex(Messages(host, Keyboard::kMidiOut)), Hex(c.expected));
+        }
+    }
 }
 
 // The screen path sends no key state, but what it set counts as shown: every later change from

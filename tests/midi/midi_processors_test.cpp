@@ -76,6 +76,17 @@ TEST(MidiChords, ChordsSharedNotesAndSettings) {
         {"channel 3: other channels pass, chords on channel 3",
          {Set(kChannel, 2), Msg(On(5, 60)), Msg(On(3, 60))},
          {On(5, 60), On(3, 60), On(3, 64), On(3, 67)}},
+        {"a note held on two channels keeps its chord until its last key is up",
+         {Msg(On(1, 60)), Msg(On(2, 60)), Msg(Off(1, 60)), Msg(Off(1, 60)), Msg(Cc(1, 7, 1)), Msg(Off(2, 60))},
+         {On(1, 60), On(1, 64), On(1, 67), Cc(1, 7, 1), Off(1, 60), Off(1, 64), Off(1, 67)}},
+        {"a note that passed and a chord note on its channel: the chord's end leaves it to its own note-off",
+         {Set(kEnable, 0), Msg(On(1, 64)), Set(kEnable, 1), Msg(On(1, 60)), Msg(Off(1, 60)), Msg(Cc(1, 7, 1)),
+          Msg(Off(1, 64))},
+         {On(1, 64), On(1, 60), On(1, 64), On(1, 67), Off(1, 60), Off(1, 67), Cc(1, 7, 1), Off(1, 64)}},
+        {"a note that passed and a chord note on its channel: its note-off leaves the chord's note to the chord",
+         {Set(kEnable, 0), Msg(On(1, 64)), Set(kEnable, 1), Msg(On(1, 60)), Msg(Off(1, 64)), Msg(Cc(1, 7, 1)),
+          Msg(Off(1, 60))},
+         {On(1, 64), On(1, 60), On(1, 64), On(1, 67), Cc(1, 7, 1), Off(1, 60), Off(1, 64), Off(1, 67)}},
         {"a repeated note-on and an unheld note-off are swallowed",
          {Msg(On(1, 60)), Msg(On(1, 60)), Msg(Off(1, 62)), Msg(OffVelocity0(1, 60))},
          {On(1, 60), On(1, 64), On(1, 67), Off(1, 60), Off(1, 64), Off(1, 67)}},
@@ -90,7 +101,7 @@ TEST(MidiChords, ChordsSharedNotesAndSettings) {
          {On(1, 62), Off(1, 62)}},
         {"a note begun while disabled and played again after enabling: one note-off ends both",
          {Set(kEnable, 0), Msg(On(1, 60)), Set(kEnable, 1), Msg(On(1, 60)), Msg(Off(1, 60))},
-         {On(1, 60), On(1, 60), On(1, 64), On(1, 67), Off(1, 60), Off(1, 64), Off(1, 67), Off(1, 60)}},
+         {On(1, 60), On(1, 60), On(1, 64), On(1, 67), Off(1, 64), Off(1, 67), Off(1, 60)}},
         {"two note-ons passed on another channel end with one note-off; the next plays a chord",
          {Set(kChannel, 9), Msg(On(1, 60)), Msg(On(1, 60)), Msg(Off(1, 60)), Set(kChannel, -1), Msg(On(1, 60)),
           Msg(Off(1, 60))},
@@ -118,6 +129,22 @@ TEST(MidiChords, ChordsSharedNotesAndSettings) {
         RunSteps(host, kMidiIn, {kEnable}, c.steps);
         EXPECT_EQ(Hex(Messages(host, kMidiOut)), Hex(c.expected));
     }
+}
+
+// The enable pin going off and on again in one batch of events releases nothing; a key whose
+// note-off comes in that batch still ends its chord.
+TEST(MidiChords, AKeysNoteOffEndsItsChordWhateverTheEnablePinSaysInItsBatch) {
+    using enum SemMidiChords::Pin;
+    auto host = vokt::Dsp(L"VokMidiChords");
+    host.set(kEnable, true, 0);
+    host.set(kChannel, -1, 0);
+    host.midi(kMidiIn, On(1, 60), 1);
+    host.set(kEnable, false, 2);
+    host.midi(kMidiIn, Off(1, 60), 2);
+    host.set(kEnable, true, 2);
+    host.run(4);
+    EXPECT_EQ(Hex(Messages(host, kMidiOut)),
+              Hex({On(1, 60), On(1, 64), On(1, 67), Off(1, 60), Off(1, 64), Off(1, 67)}));
 }
 
 // --- Filter --------------------------------------------------------------------------------------
