@@ -3,6 +3,8 @@
 // with any samples (NaN, infinities, huge values, no zero crossing), any sample rate and the
 // polyphonic flag, spans from 1 to 600000 samples. Nothing may crash, trip a sanitizer or send
 // outside its block; every blob is empty or a result block, and no spectrum holds a NaN.
+// An input runs at most 600,000 samples and 8,000 blocks: one-sample blocks still meet every
+// mode and result, and blocks of 64 and more reach the long spans.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +20,7 @@
 #include "modules/graphics/analyzer_capture.h"
 #include "platform/gmpi/factory.h"
 #include "platform/host/dsp_driver.h"
+#include "work_budget.h"
 
 namespace {
 
@@ -122,8 +125,9 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
     Driver host(MP_GetFactory, L"VokAnalyzer", options);
     if (!host.ok()) std::abort();
 
-    int64_t const budget = 1500000;  // samples per input, so that one input stays quick
-    while (!in.empty() && host.now() < budget) {
+    fuzzwork::Budget budget(600000, 8000);
+    auto run = [&](int64_t samples) { host.run(budget.take(samples, options.blockSize)); };
+    while (!in.empty() && !budget.spent()) {
         int64_t const at = host.now() + in.byte() % 128;
         switch (in.byte() % 9) {
             case 0: host.set(kMode, AnyInt(in), at); break;
@@ -133,10 +137,10 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
             case 4: host.streamAudio(in.byte() & 1 ? kInput2 : kInput1, Signal(in), at); break;
             case 5: host.setAudio(in.byte() & 1 ? kInput2 : kInput1, Special(in.byte()), at); break;
             case 6: host.setRaw(int32_t(in.byte() % 10) - 1, in.chunk(12), at); break;
-            case 7: host.run(1 + in.byte() % 200); break;
+            case 7: run(1 + in.byte() % 200); break;
             case 8: {
                 static int64_t const kSpans[] = {64, 1000, 44100, 100000, 600000};
-                host.run(kSpans[in.byte() % (sizeof kSpans / sizeof kSpans[0])]);
+                run(kSpans[in.byte() % (sizeof kSpans / sizeof kSpans[0])]);
                 break;
             }
         }

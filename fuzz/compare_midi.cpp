@@ -12,18 +12,19 @@
 //   op % 6 == 3, 4: a message of (next byte % 9) bytes, its bytes following (zeros once the input
 //     runs out), to TrueMidi when op has its top bit set, else FalseMidi;
 //   op % 6 == 5: a block of 16 samples.
+// The walk ends after 4096 blocks.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <set>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "modules/logic/compare_routes.h"
 #include "platform/gmpi/factory.h"
 #include "platform/host/dsp_host.h"
 #include "tests/support/midi_receiver.h"
+#include "held_notes_check.h"
+#include "work_budget.h"
 
 namespace {
 
@@ -41,42 +42,37 @@ struct Reader {
     }
 };
 
-void CheckHeld(vok::HeldNotes const& held) {
-    Check(held.count() >= 0 && held.count() <= vok::HeldNotes::kCapacity);
-    std::set<std::pair<int, int>> pairs;
-    for (int32_t i = 0; i < held.count(); ++i) {
-        Check(held[i].channel >= 1 && held[i].channel <= 16 && held[i].note <= 127 && held[i].velocity != 0);
-        Check(pairs.insert({held[i].channel, held[i].note}).second);
-    }
-}
-
 using IntMidi = SemCompareDspMidiOut<int>;
 using TextMidi = SemCompareDspStringMidiOut;
 using AudioMidi = SemCompareAudioMidiOut;
 using vokt::midi::SoundingOn;
 
+constexpr int32_t kBlock = 16;
+constexpr int64_t kMaxBlocks = 4096;
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
-    vok::host::DspHost ints(MP_GetFactory, L"VokCompareDspIntMidi", {.blockSize = 16});
-    vok::host::DspHost texts(MP_GetFactory, L"VokCompareDspStringMidi", {.blockSize = 16});
-    vok::host::DspHost audio(MP_GetFactory, L"VokCompareAudioMidi", {.sampleRate = 1000.0f, .blockSize = 16});
+    vok::host::DspHost ints(MP_GetFactory, L"VokCompareDspIntMidi", {.blockSize = kBlock});
+    vok::host::DspHost texts(MP_GetFactory, L"VokCompareDspStringMidi", {.blockSize = kBlock});
+    vok::host::DspHost audio(MP_GetFactory, L"VokCompareAudioMidi", {.sampleRate = 1000.0f, .blockSize = kBlock});
     auto* intPart = ints.module<IntMidi>();
     auto* textPart = texts.module<TextMidi>();
     auto* audioPart = audio.module<AudioMidi>();
     Check(intPart != nullptr && textPart != nullptr && audioPart != nullptr);
 
     auto block = [&] {
-        ints.run(16);
-        texts.run(16);
-        audio.run(16);
-        CheckHeld(intPart->heldNotes());
-        CheckHeld(textPart->heldNotes());
-        CheckHeld(audioPart->heldNotes());
+        ints.run(kBlock);
+        texts.run(kBlock);
+        audio.run(kBlock);
+        fuzzmidi::CheckHeld(intPart->heldNotes());
+        fuzzmidi::CheckHeld(textPart->heldNotes());
+        fuzzmidi::CheckHeld(audioPart->heldNotes());
     };
     vokt::midi::KeysDown keys;  // input 1 stands for every part's TrueMidi, 0 for its FalseMidi
     Reader reader{data, size};
-    while (reader.size > 0) {
+    fuzzwork::Budget budget(kMaxBlocks * kBlock, kMaxBlocks);
+    while (reader.size > 0 && !budget.spent()) {
         uint8_t const op = reader.byte();
         switch (op % 6) {
             case 0: {
@@ -117,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
                 break;
             }
             default:
-                block();
+                if (budget.takeBlock(kBlock)) block();
                 break;
         }
     }

@@ -3,7 +3,7 @@
 // anywhere, menus with and without a sink, choices, tooltips, entry-box completions, timer ticks
 // (the run loop pumped on a manual clock); and reads the bytes as a PNG header.
 // Nothing may crash, trip a sanitizer or hang, and no part may send NaN on a float pin.
-#include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -15,11 +15,13 @@
 #include <utility>
 #include <vector>
 
+#include "platform/gmpi/enum_list.h"
 #include "platform/gmpi/factory.h"
 #include "platform/gmpi/gfx_base.h"
 #include "platform/gmpi/png_header.h"
 #include "platform/host/gfx_host.h"
 #include "platform/system/runloop.h"
+#include "work_budget.h"
 
 namespace {
 
@@ -58,6 +60,29 @@ std::vector<unsigned char> analyzerBlock(std::vector<unsigned char> const& bytes
     std::vector<unsigned char> block(kSizes[pick % 4], 0);
     for (size_t i = 0; !bytes.empty() && i < block.size(); ++i) block[i] = bytes[i % bytes.size()];
     return block;
+}
+
+// An input takes at most 256 steps and 10000 timer ticks, and walks a bounded number of list
+// items. A part reads a list text up to the enum-list cap (65536 items, from "range 0,2000000000"
+// or a short raw text alike) when the text is set and again for each context menu it fills from
+// it, and a list part places every item and draws those that show at each render: at the cap
+// about 0.07 and 0.1 s, and 0.005 s plus 0.3 s with every item showing. A run of such steps finds
+// nothing new but runs into the timeout. So out of two lists' worth, a text costs its items, a
+// menu twice the items of the longest text so far, and a render (made while any are left) an
+// eighth of those and two for each drawing call it recorded; a text or a menu that does not fit
+// is read from the input and dropped.
+constexpr int kMaxSteps = 256;
+constexpr int64_t kMaxTicks = 10000;
+constexpr int64_t kMaxListItems = 2 * int64_t(kMaxEnumListWalk);
+constexpr int64_t kMenuWeight = 2;
+constexpr int64_t kPlacingShare = 8;
+constexpr int64_t kDrawCallWeight = 2;
+
+// The items a list part reads of a text pin value.
+int64_t listItems(vok::host::Bytes const& value) {
+    std::wstring text(value.size() / sizeof(wchar_t), L'\0');
+    if (!text.empty()) std::memcpy(text.data(), value.data(), text.size() * sizeof(wchar_t));
+    return std::min(it_enum_list(std::move(text)).size(), kMaxEnumListWalk);
 }
 
 std::vector<std::wstring> const& graphicsParts() {
@@ -156,27 +181,48 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
     auto* part = dynamic_cast<gmpi_gui::MpGuiGfxBase*>(host.part());
     if (!host.ok() || part == nullptr) std::abort();
     int32_t const pins = part->getPinSlots();
-    // Each input gets two seconds of steps: a list or a menu at the enum-list cap (65536 items) takes
-    // a good part of a second a step under the sanitizers, and a run of such steps finds nothing new
-    // but runs into the timeout.
-    auto const deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    for (int step = 0; step < 256 && !in.empty() && std::chrono::steady_clock::now() < deadline; ++step) {
+    int64_t items = 0;    // list items walked so far, weighted
+    int64_t longest = 0;  // of the texts set so far
+    auto afford = [&](int64_t more) {
+        if (items + more > kMaxListItems) return false;
+        items += more;
+        return true;
+    };
+    fuzzwork::Ticks ticks(kMaxTicks);
+    for (int step = 0; step < kMaxSteps && !in.empty(); ++step) {
         switch (in.byte() % 14) {
             case 0:
             case 1: {
                 int32_t pin = int32_t(in.byte() % uint32_t(pins + 1));
                 gmpi::PinInfo info{};
                 int32_t datatype = part->getPinInfo(pin, &info) == gmpi::MP_OK ? info.datatype : gmpi::MP_BLOB;
-                host.setRaw(pin, valueFor(datatype, in), int32_t(in.byte() % 3) - 1);
+                auto value = valueFor(datatype, in);
+                int32_t const voice = int32_t(in.byte() % 3) - 1;
+                if (datatype == gmpi::MP_STRING) {
+                    int64_t const more = listItems(value);
+                    if (!afford(more)) break;
+                    longest = std::max(longest, more);
+                }
+                host.setRaw(pin, std::move(value), voice);
                 break;
             }
             case 2: host.measure(in.number(), in.number()); break;
             case 3: host.arrange(in.number(), in.number()); break;
-            case 4: host.render(); break;
+            case 4:
+                if (items < kMaxListItems)
+                    items += longest / kPlacingShare + kDrawCallWeight * int64_t(host.render().calls.size());
+                break;
             case 5: host.press(in.number(), in.number(), in.byte() & 0x30); break;
             case 6: host.move(in.number(), in.number(), in.byte() & 0x30); break;
             case 7: host.release(in.number(), in.number(), in.byte() & 0x30); break;
-            case 8: (in.byte() & 1) ? host.menu(in.number(), in.number()) : host.menuWithoutSink(1, 1); break;
+            case 8:
+                if (in.byte() & 1) {
+                    float const x = in.number(), y = in.number();
+                    if (afford(kMenuWeight * longest)) host.menu(x, y);
+                } else {
+                    host.menuWithoutSink(1, 1);
+                }
+                break;
             case 9: host.choose(int32_t(in.byte()) - 2); break;
             case 10: (in.byte() & 1) ? host.toolTip(1, 1) : host.toolTipWithoutReturn(1, 1); break;
             case 11: {
@@ -188,7 +234,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
                 host.setCtrl(in.byte() & 1);
                 host.initialize();
                 break;
-            case 13: vok::sys::RunLoop::Current()->RunFor(double(in.byte()) * 5.0); break;
+            case 13: ticks.runFor(double(in.byte()) * 5.0); break;
         }
         checkNoNaN(host, part);
     }

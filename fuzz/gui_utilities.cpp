@@ -3,7 +3,7 @@
 // ticks), the typed steppers (bounds, counts, values, positions), the notch and the visibility
 // trigger (notches, values, ranges, durations, raw inputs) and the colour modifiers (colour texts,
 // amounts, formats), each on a host with or without echo. Nothing may crash, trip a sanitizer,
-// hang, or make a protocol error.
+// hang, or make a protocol error. An input takes at most 128 steps and 10000 timer ticks.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -15,6 +15,7 @@
 #include "platform/gmpi/factory.h"
 #include "platform/host/gui_host.h"
 #include "platform/system/runloop.h"
+#include "work_budget.h"
 
 namespace {
 
@@ -84,6 +85,10 @@ vok::host::Bytes number(Input& in, bool isFloat) {
     return vok::host::EncodeValue(v);
 }
 
+// A stepper's repeat timer ticks every millisecond at its fastest, and each tick steps and sends
+// a value: an input's 128 steps could pump a quarter of a million ticks, so an input gets 10000.
+constexpr int64_t kMaxTicks = 10000;
+
 struct Target {
     wchar_t const* id;
     int32_t pinCount;  // what the host reports (outputs beyond the declared pins)
@@ -111,12 +116,13 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
         host.part()->release();
         int32_t const declared = ui->getPinSlots();
         int32_t const reachable = std::max(declared, target.pinCount);
+        fuzzwork::Ticks ticks(kMaxTicks);
         for (int step = 0; step < 128 && !in.empty(); ++step) {
             uint8_t const op = in.byte() % 8;
             if (op == 0) {
                 host.initialize();
             } else if (op == 1) {
-                vok::sys::RunLoop::Current()->RunFor(double(in.byte()) * 8.0);
+                ticks.runFor(double(in.byte()) * 8.0);
             } else if (op == 2) {
                 // Raw bytes of any size on any pin, the undeclared outputs and inputs included.
                 host.setRaw(int32_t(in.byte() % uint32_t(reachable + 1)), in.chunk(6));

@@ -11,6 +11,7 @@
 //     its top bit set, at most 300), its bytes following (zeros once the input runs out), to
 //     every DSP part's MIDI input;
 //   op % 4 == 3: a block of 16 samples.
+// The walk ends after 4096 blocks.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -26,6 +27,7 @@
 #include "platform/host/dsp_host.h"
 #include "platform/host/gui_host.h"
 #include "tests/support/midi_receiver.h"
+#include "work_budget.h"
 
 namespace {
 
@@ -51,6 +53,8 @@ struct Reader {
 };
 
 constexpr int32_t kSplitterOutputs = 12;
+constexpr int32_t kBlock = 16;
+constexpr int64_t kMaxBlocks = 4096;
 
 struct Dsp {
     std::unique_ptr<vok::host::DspHost> host;
@@ -60,7 +64,7 @@ struct Dsp {
 
 Dsp MakeDsp(wchar_t const* id, int32_t pinCount = -1) {
     Dsp d;
-    d.host = std::make_unique<vok::host::DspHost>(MP_GetFactory, id, vok::host::DspHostOptions{.blockSize = 16, .pinCount = pinCount});
+    d.host = std::make_unique<vok::host::DspHost>(MP_GetFactory, id, vok::host::DspHostOptions{.blockSize = kBlock, .pinCount = pinCount});
     for (auto const& [pin, info] : d.host->pins()) {
         if (info.datatype != gmpi::MP_MIDI) continue;
         if (info.direction == gmpi::MP_IN) {
@@ -107,7 +111,8 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
     std::set<Bytes> received;
     vokt::midi::KeysDown keys;  // one input pin stands for every part's MIDI input
     Reader reader{data, size};
-    while (reader.size > 0) {
+    fuzzwork::Budget budget(kMaxBlocks * kBlock, kMaxBlocks);
+    while (reader.size > 0 && !budget.spent()) {
         uint8_t const op = reader.byte();
         switch (op % 4) {
             case 0: {
@@ -151,7 +156,9 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
                 break;
             }
             default:
-                for (Dsp& d : dsp) d.host->run(16);
+                if (budget.takeBlock(kBlock)) {
+                    for (Dsp& d : dsp) d.host->run(kBlock);
+                }
                 break;
         }
     }

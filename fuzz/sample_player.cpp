@@ -1,9 +1,9 @@
 // The sample player over hostile files and pin values: the input's head picks the file's
 // extension, the settings (play mode, rewind mode, loop, reverse, interpolation), raw floats for
 // pitch, start, end and position, and a schedule of trigger, reset and position changes; the rest
-// is the file, written to a temporary file that the player opens. The player runs a few thousand
-// samples at a block size the input picks; nothing may crash, trip a sanitizer or hang, and no
-// output sample may be NaN or infinite.
+// is the file, written to a temporary file that the player opens. The player runs up to 16777
+// samples (3000 past the last scheduled change) at a block size the input picks, and at most 8000
+// blocks; nothing may crash, trip a sanitizer or hang, and no output sample may be NaN or infinite.
 #include <unistd.h>
 
 #include <cmath>
@@ -17,6 +17,7 @@
 #include "modules/sound/sample_player.h"
 #include "platform/gmpi/factory.h"
 #include "platform/host/dsp_host.h"
+#include "work_budget.h"
 
 namespace {
 
@@ -108,7 +109,8 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
             default: host.streamAudio(kPitch, [pitch](int64_t i) { return pitch + float(i % 100) * 1e-3f; }, t); break;
         }
     }
-    host.run(t + 3000);
+    fuzzwork::Budget budget(t + 3000, 8000);
+    host.run(budget.take(t + 3000, blockSize));
     for (int32_t pin : {kOutput1, kOutput2, kPositionOut}) {
         for (float v : host.output(pin)) Check(std::isfinite(v), "an audio output is not finite");
     }

@@ -9,10 +9,10 @@
 //     top bit set, at most 300), its bytes following (zeros once the input runs out), to input
 //     (op / 4) % 3 of the input switch and to the output switch;
 //   op % 4 == 3: a block of 16 samples.
+// The walk ends after 4096 blocks.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <set>
 #include <utility>
 #include <vector>
 
@@ -20,6 +20,8 @@
 #include "platform/gmpi/factory.h"
 #include "platform/host/dsp_host.h"
 #include "tests/support/midi_receiver.h"
+#include "held_notes_check.h"
+#include "work_budget.h"
 
 namespace {
 
@@ -37,39 +39,33 @@ struct Reader {
     }
 };
 
-void CheckHeld(vok::HeldNotes const& held) {
-    Check(held.count() >= 0 && held.count() <= vok::HeldNotes::kCapacity);
-    std::set<std::pair<int, int>> pairs;
-    for (int32_t i = 0; i < held.count(); ++i) {
-        Check(held[i].channel >= 1 && held[i].channel <= 16 && held[i].note <= 127 && held[i].velocity != 0);
-        Check(pairs.insert({held[i].channel, held[i].note}).second);
-    }
-}
-
 constexpr int32_t kInputs = 3;
 constexpr int32_t kOutputs = 4;
+constexpr int32_t kBlock = 16;
+constexpr int64_t kMaxBlocks = 4096;
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
     vok::host::DspHost in(MP_GetFactory, L"VokSwitchInMidi",
-                          {.blockSize = 16, .pinCount = SemSwitchInMidi::kFirstInput + kInputs});
+                          {.blockSize = kBlock, .pinCount = SemSwitchInMidi::kFirstInput + kInputs});
     vok::host::DspHost out(MP_GetFactory, L"VokSwitchOutMidi",
-                           {.blockSize = 16, .pinCount = SemSwitchOutMidi::kFirstOutput + kOutputs});
+                           {.blockSize = kBlock, .pinCount = SemSwitchOutMidi::kFirstOutput + kOutputs});
     for (int32_t k = 0; k < kOutputs; ++k) out.declarePin(SemSwitchOutMidi::kFirstOutput + k, gmpi::MP_MIDI);
     auto* inSwitch = in.module<SemSwitchInMidi>();
     auto* outSwitch = out.module<SemSwitchOutMidi>();
     Check(inSwitch != nullptr && outSwitch != nullptr);
 
     auto block = [&] {
-        in.run(16);
-        out.run(16);
-        CheckHeld(inSwitch->heldNotes());
-        CheckHeld(outSwitch->heldNotes());
+        in.run(kBlock);
+        out.run(kBlock);
+        fuzzmidi::CheckHeld(inSwitch->heldNotes());
+        fuzzmidi::CheckHeld(outSwitch->heldNotes());
     };
     vokt::midi::KeysDown inKeys, outKeys;
     Reader reader{data, size};
-    while (reader.size > 0) {
+    fuzzwork::Budget budget(kMaxBlocks * kBlock, kMaxBlocks);
+    while (reader.size > 0 && !budget.spent()) {
         uint8_t op = reader.byte();
         switch (op % 4) {
             case 0: {
@@ -93,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
                 break;
             }
             default:
-                block();
+                if (budget.takeBlock(kBlock)) block();
                 break;
         }
     }
