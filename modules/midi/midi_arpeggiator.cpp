@@ -143,25 +143,21 @@ void SemMidiArpeggiator::onMidiMessage(int32_t, unsigned char const* bytes, int3
     bool const release = sustain && m.data[2] <= 63;
     // A recorded key's note-off, and the release of the pedal that began the hold, are the
     // arpeggiator's whatever the channel pin says by then.
-    bool const ownEnd = (n.isNote && !n.on && recorded_[PairIndex(n.channel, n.note)]) ||
+    bool const ownEnd = (n.isNote && !n.on && keys_.holds(n.channel, n.note)) ||
                         (release && holdPedal_ == m.GetChannel());
     bool const ours = ownEnd || channel_ == 0 || m.IsForChannel(channel_);
     if (ours) {
         if (n.isNote && n.on) {
-            if (std::none_of(keys_.begin(), keys_.end(), [](uint8_t k) { return k != 0; })) {
+            if (!keys_.anyDown()) {
                 if (hold_) arp_.pattern.fill(0);  // a new chord replaces the held one
                 arp_.restart(Mode, OctaveRange(Octaves));
             }
             arp_.pattern[size_t(n.note)] = 1;
-            bool& recorded = recorded_[PairIndex(n.channel, n.note)];
-            if (!recorded) ++keys_[size_t(n.note)];
-            recorded = true;
+            keys_.press(n.channel, n.note);
         } else if (n.isNote) {
             // The note is down while any channel's key holds it: it leaves with its last key.
-            bool& recorded = recorded_[PairIndex(n.channel, n.note)];
-            if (recorded) --keys_[size_t(n.note)];
-            recorded = false;
-            if (keys_[size_t(n.note)] == 0 && !(hold_ && On)) arp_.pattern[size_t(n.note)] = 0;
+            keys_.release(n.channel, n.note);
+            if (!keys_.down(n.note) && !(hold_ && On)) arp_.pattern[size_t(n.note)] = 0;
         } else if (sustain) {
             bool const was = hold_;
             hold_ = !release;
@@ -223,7 +219,7 @@ void SemMidiArpeggiator::stopPlayingNote() {
 // down.
 void SemMidiArpeggiator::releaseHeld() {
     for (int32_t n = 0; n < kNotes; ++n) {
-        if (arp_.pattern[size_t(n)] == 0 || keys_[size_t(n)] != 0) continue;
+        if (arp_.pattern[size_t(n)] == 0 || keys_.down(n)) continue;
         arp_.pattern[size_t(n)] = 0;
         if (On) Send(MidiOut, MidiMessage::CreateNoteOff(outputChannel(), n));
     }

@@ -77,11 +77,9 @@ private:
     bool clockHigh_ = false;
     bool hold_ = false;
     vok::midi::Arpeggio arp_;
-    // Per note: how many recorded keys (one per channel) hold it down.
-    std::array<uint8_t, vok::midi::kNotes> keys_{};
-    // Per (channel, note): a key whose note-on went into the tables and whose note-off has not
-    // come; and the channel of the pedal press that began the hold (0: none, or the pin's hold).
-    std::array<bool, vok::midi::kPairs> recorded_{};
+    // The recorded keys: a key whose note-on went into the tables and whose note-off has not come.
+    vok::midi::NoteKeys keys_;
+    // The channel of the pedal press that began the hold (0: none, or the pin's hold).
     int32_t holdPedal_ = 0;
     vok::midi::PassedNotes passed_;
     std::array<bool, vok::midi::kChannels> sustainPassed_{};

@@ -65,15 +65,14 @@ void SemMidiChords::onMidiMessage(int32_t, unsigned char const* bytes, int32_t s
     }
     // The chord of a note sounds from its first key's note-on to its last key's note-off; a
     // repeated note-on of a held key, and a note-off of a key not held, are swallowed.
-    uint8_t& held = held_[size_t(n.note)];
-    bool& key = keys_[PairIndex(n.channel, n.note)];
     if (n.on) {
         if (!ours) {
             passed_.passOn(n.channel, n.note);
             MidiOut.send(bytes, size, -1);
-        } else if (!key) {
-            key = true;
-            if (held++ == 0) onNote(true, n.note, n.velocity);
+        } else if (!keys_.holds(n.channel, n.note)) {
+            bool const first = !keys_.down(n.note);
+            keys_.press(n.channel, n.note);
+            if (first) onNote(true, n.note, n.velocity);
         }
         return;
     }
@@ -81,11 +80,8 @@ void SemMidiChords::onMidiMessage(int32_t, unsigned char const* bytes, int32_t s
     // (a key is held only while the setting that played it lasts, though the enable pin may have
     // gone off in this very batch), and the note-ons that passed unchanged (disabled, another
     // channel).
-    bool const own = key;
-    if (own) {
-        key = false;
-        if (--held == 0) onNote(false, n.note, 0);
-    }
+    bool const own = keys_.release(n.channel, n.note);
+    if (own && !keys_.down(n.note)) onNote(false, n.note, 0);
     bool const passes = passed_.takeOff(n.channel, n.note) || !(ours || own);
     if (passes && !chordSounds(n.channel, n.note)) MidiOut.send(bytes, size, -1);
 }
@@ -97,10 +93,9 @@ bool SemMidiChords::chordSounds(int32_t channel, int32_t note) const {
 }
 
 void SemMidiChords::allNotesOff() {
-    keys_.fill(false);
     for (int32_t n = 0; n < kNotes; ++n) {
-        if (held_[size_t(n)] == 0) continue;
-        held_[size_t(n)] = 0;
+        if (!keys_.down(n)) continue;
+        keys_.releaseAll(n);
         onNote(false, n, 0);
     }
 }

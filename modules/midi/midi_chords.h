@@ -59,10 +59,8 @@ private:
     int32_t channel_ = 0;  // 0 all, 1 .. 16
     int32_t chordType_ = 0;
     int32_t extraMode_ = 0;
-    // Per note: how many held keys (one per channel) its chord sounds for; per (channel, note):
-    // whether the key is held.
-    std::array<uint8_t, vok::midi::kNotes> held_{};
-    std::array<bool, vok::midi::kPairs> keys_{};
+    // The held keys: a note's chord sounds while any of them holds it.
+    vok::midi::NoteKeys keys_;
     std::array<int32_t, vok::midi::kNotes> refs_{};
     vok::midi::PassedNotes passed_;
 };

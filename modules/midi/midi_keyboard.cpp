@@ -54,12 +54,6 @@ void SemMidiKeyboardXP::onSetPins() {
     sent_ = keys_;
 }
 
-namespace {
-
-uint16_t ChannelBit(int32_t channel) { return uint16_t(1u << (channel - 1)); }
-
-}  // namespace
-
 void SemMidiKeyboardXP::pressKey(int32_t note) {
     int32_t const channel = KeyboardChannel(Channel);
     keys_[size_t(note)] = 1;
@@ -73,13 +67,10 @@ void SemMidiKeyboardXP::pressKey(int32_t note) {
 // went down) sounds on until its own note-off.
 void SemMidiKeyboardXP::releaseKey(int32_t note) {
     keys_[size_t(note)] = 0;
-    uint16_t const midi = midiChannels_[size_t(note)];
     int32_t const screen = screenChannel_[size_t(note)];
-    midiChannels_[size_t(note)] = 0;
     screenChannel_[size_t(note)] = 0;
     for (int32_t channel = 1; channel <= kChannels; ++channel) {
-        bool const fromMidi = (midi & ChannelBit(channel)) != 0;
-        if (fromMidi) {
+        if (midiKeys_.release(channel, note)) {
             passed_.takeOff(channel, note);
         } else if (channel != screen || passed_.holds(channel, note)) {
             continue;
@@ -95,14 +86,13 @@ void SemMidiKeyboardXP::onMidiMessage(int32_t, unsigned char const* bytes, int32
         return;
     }
     size_t const note = size_t(n.note);
-    uint16_t const bit = ChannelBit(n.channel);
-    bool const midiHeld = (midiChannels_[note] & bit) != 0;
+    bool const midiHeld = midiKeys_.holds(n.channel, n.note);
     bool const screenHeld = screenChannel_[note] == n.channel;
     bool const onChannel = KeyboardChannelMatches(Channel, n.channel);
     if (n.on) {
         if (onChannel) {
             if (midiHeld || screenHeld) return;  // a repeat of a held key
-            midiChannels_[note] |= bit;
+            midiKeys_.press(n.channel, n.note);
             keys_[note] = 1;
             sendDataOut();
         }
@@ -116,14 +106,14 @@ void SemMidiKeyboardXP::onMidiMessage(int32_t, unsigned char const* bytes, int32
     bool forward = matched || !ours;
     bool alsoEnd = false;  // the screen's note, when a note-on that passed shares its key
     if (midiHeld) {
-        midiChannels_[note] &= uint16_t(~bit);
+        midiKeys_.release(n.channel, n.note);
         forward = true;
     } else if (ours && screenHeld) {
         screenChannel_[note] = 0;
         alsoEnd = matched;
         forward = true;
     }
-    if (keys_[note] != 0 && midiChannels_[note] == 0 && screenChannel_[note] == 0) {
+    if (keys_[note] != 0 && !midiKeys_.down(n.note) && screenChannel_[note] == 0) {
         keys_[note] = 0;
         sendDataOut();
     }

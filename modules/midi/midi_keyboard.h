@@ -76,10 +76,10 @@ private:
 
     vok::midi::KeyState keys_{};
     vok::midi::KeyState sent_{};  // what the screen shows: the last blob either way
-    // Per note, the keys that hold it: the MIDI channels (bit c - 1 for channel c), and the
-    // channel of the screen's key (0: none; never one of the MIDI channels). keys_ is down while
-    // either holds it. A MIDI key's note-on is counted among the passed notes.
-    std::array<uint16_t, vok::midi::kNotes> midiChannels_{};
+    // The keys that hold each note: the MIDI keys, and per note the channel of the screen's key
+    // (0: none; never a channel a MIDI key holds the note on). keys_ is down while either holds
+    // it. A MIDI key's note-on is counted among the passed notes.
+    vok::midi::NoteKeys midiKeys_;
     std::array<uint8_t, vok::midi::kNotes> screenChannel_{};
     vok::midi::PassedNotes passed_;
 };

@@ -4,6 +4,7 @@
 //   vok::midi::Send          a built message through a MIDI output at the current event time
 //   vok::midi::PassedNotes   which (channel, note) keys had a note-on leave unchanged since their
 //                            last note-off, so that that note-off leaves unchanged too
+//   vok::midi::NoteKeys      which keys (one per channel) hold each note down
 //   vok::midi::HeldNoteList  the held note-ons of a transposing module, in received order
 //
 // What a note is comes from vok::ReadMidiNote (foundation/midimessage.h): three bytes or more,
@@ -62,6 +63,33 @@ public:
 
 private:
     std::array<bool, kPairs> passed_{};
+};
+
+// The keys that hold each note down, one per channel: a note is down while any of its keys is, so
+// the same note may be held on several channels and leaves with its last key.
+class NoteKeys {
+public:
+    bool holds(int32_t channel, int32_t note) const { return (channels_[size_t(note)] & Bit(channel)) != 0; }
+    bool down(int32_t note) const { return channels_[size_t(note)] != 0; }
+    bool anyDown() const {
+        for (uint16_t c : channels_)
+            if (c != 0) return true;
+        return false;
+    }
+    void press(int32_t channel, int32_t note) { channels_[size_t(note)] |= Bit(channel); }
+    // The key's note-off: true when it was held; it is then up.
+    bool release(int32_t channel, int32_t note) {
+        bool const was = holds(channel, note);
+        channels_[size_t(note)] &= uint16_t(~Bit(channel));
+        return was;
+    }
+    // Every key of the note up.
+    void releaseAll(int32_t note) { channels_[size_t(note)] = 0; }
+
+private:
+    static uint16_t Bit(int32_t channel) { return uint16_t(1u << (channel - 1)); }
+
+    std::array<uint16_t, kNotes> channels_{};  // per note, bit c - 1 for channel c
 };
 
 struct HeldNote {

@@ -790,12 +790,11 @@ private:
         } else {
             TemporaryFile made = CreateTemporarySibling(outputPlace_.path, kNewFileMode);
             outputTemporary_ = made.path;
-            std::optional<File> const temporary = made.fd >= 0 ? FileOf(made.path) : std::nullopt;
-            if (made.fd >= 0 && !temporary) {
+            if (std::optional<File> const temporary = made.fd >= 0 ? FileOf(made.path) : std::nullopt) {
+                stream_ = FileStream::CreateOutputStream(*temporary, made.fd);
+            } else if (made.fd >= 0) {  // a name the file layer cannot hold
                 ::close(made.fd);
                 errno = 0;
-            } else if (temporary) {
-                stream_ = FileStream::CreateOutputStream(*temporary, made.fd);
             }
         }
         if (!stream_) return fail("cannot create " + request_.output + ": " + SystemReason(errno, "the path cannot be used"));

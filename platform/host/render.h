@@ -30,10 +30,9 @@
 // output and the report are written to new files made beside them under names no one can
 // foresee (CreateTemporarySibling: never through a link or a file already there) and renamed
 // into place once the render has succeeded, so a failed or stopped render leaves no file and
-// replaces none. A path
-// that is a link to a file is written through (the file it names is replaced); one that names a
-// device or a pipe is written in place. Errors about files name the path and the system's
-// reason.
+// replaces none. A path that is a link to a file is written through (the file it names is
+// replaced); one that names a device or a pipe is written in place. Errors about files name the
+// path and the system's reason.
 //
 // Stopping: RenderHooks::stop is read between the steps and blocks; a system call that a signal
 // interrupts (an open or a write that waits on a pipe, a read of a pin file from a pipe) ends
