@@ -38,12 +38,23 @@ uint32_t RandomSuffix() {
     return uint32_t(seed() ^ (counter++ * 0x9E3779B9u) ^ unsigned(getpid()));
 }
 
+// The first `most` bytes of a UTF-8 name or fewer, cut where a character begins: a cut inside a
+// character would leave a name that is not text, which the file layer cannot hold.
+std::string CutAtCharacter(std::string const& name, size_t most) {
+    if (name.size() <= most) return name;
+    size_t end = most;
+    // Continuation bytes (10xxxxxx) belong to the character before them; a character is at most
+    // four bytes, so at most three are passed over.
+    for (int back = 0; back < 3 && end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80; ++back) --end;
+    return name.substr(0, end);
+}
+
 // The name beside `path` for content on its way there: ".NAME.vok-XXXXXXXX" (the name cut
-// short so the whole stays within the file system's name limit).
+// short, at a character, so the whole stays within the file system's name limit).
 std::string SiblingName(std::string const& path, uint32_t suffix) {
     size_t const slash = path.rfind('/');
     std::string const dir = slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
-    std::string const name = path.substr(slash == std::string::npos ? 0 : slash + 1).substr(0, 64);
+    std::string const name = CutAtCharacter(path.substr(slash == std::string::npos ? 0 : slash + 1), 64);
     char digits[16];
     std::snprintf(digits, sizeof digits, "%08x", unsigned(suffix));
     return Join(dir, "." + name + ".vok-" + digits);

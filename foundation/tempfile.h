@@ -19,7 +19,8 @@ struct TemporaryFile {
 };
 
 // Makes a new, empty regular file in the folder of `path` (a system path), named
-// ".NAME.vok-XXXXXXXX": NAME the last part of the path cut to 64 bytes, XXXXXXXX eight
+// ".NAME.vok-XXXXXXXX": NAME the last part of the path cut to 64 bytes or fewer, never inside a
+// UTF-8 character (so the name of a path that is text is text too), XXXXXXXX eight
 // hexadecimal digits no one can foresee. It is created exclusively (O_CREAT | O_EXCL |
 // O_NOFOLLOW): no link is followed and no entry that is already there is opened; a name that
 // is taken is passed over for another, up to 100 of them. `mode` gives the permission bits

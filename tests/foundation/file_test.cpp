@@ -553,6 +553,41 @@ TEST(FileOperations, ATemporarySiblingIsAlwaysANewFile) {
         EXPECT_TRUE(std::regex_match(path, std::regex(".*/\\.out\\.wav\\.vok-[0-9a-f]{8}"))) << path;
 }
 
+// The temporary name copies at most 64 bytes of the target's name, cut where a character begins:
+// a name that is UTF-8 text gives a temporary name that is text too.
+TEST(FileOperations, ATemporarySiblingCutsTheNameAtACharacter) {
+    std::string const e = "\xC3\xA9", note = "\xE2\x99\xAB", clef = "\xF0\x9D\x84\x9E";  // 2, 3, 4 bytes
+    auto times = [](std::string const& piece, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) out += piece;
+        return out;
+    };
+    struct Case {
+        std::string name, kept;
+    };
+    std::vector<Case> const cases = {
+        {std::string(64, 'a') + ".wav", std::string(64, 'a')},
+        {std::string(62, 'a') + e + ".wav", std::string(62, 'a') + e},
+        {std::string(63, 'a') + e + ".wav", std::string(63, 'a')},
+        {times(e, 40) + ".wav", times(e, 32)},
+        {"a" + times(e, 40) + ".wav", "a" + times(e, 31)},
+        {std::string(62, 'a') + note + ".wav", std::string(62, 'a')},
+        {std::string(61, 'a') + clef + ".wav", std::string(61, 'a')},
+        {std::string(63, 'a') + clef + ".wav", std::string(63, 'a')},
+        {"a" + times(e, 125) + ".wav", "a" + times(e, 31)},  // 255 bytes, the longest name
+        {"short.wav", "short.wav"},
+    };
+    vokt::TempDir dir;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        vok::TemporaryFile const made = vok::CreateTemporarySibling(dir.file(c.name), 0666, [] { return 7u; });
+        ASSERT_GE(made.fd, 0) << std::strerror(errno);
+        close(made.fd);
+        EXPECT_EQ(made.path, dir.file("." + c.kept + ".vok-00000007"));
+        fs::remove(made.path);
+    }
+}
+
 TEST(FileOperations, SameFileUnderTwoNamesIsRefused) {
     vokt::TempDir dir;
     WriteText(dir.file("f"), "data");
