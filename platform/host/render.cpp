@@ -1,6 +1,7 @@
 #include "platform/host/render.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +26,7 @@
 #include "foundation/tempfile.h"
 #include "platform/host/dsp_driver.h"
 #include "platform/host/midi_list.h"
+#include "platform/host/stop_wait.h"
 
 namespace vok::host {
 
@@ -132,9 +134,6 @@ std::optional<File> FileOf(std::string const& path) {
     return File(text);
 }
 
-// The signal number that asks a render to stop, or 0.
-int StopAsked(volatile std::sig_atomic_t const* stop) { return stop != nullptr ? int(*stop) : 0; }
-
 // A file descriptor, closed at destruction.
 class Descriptor {
 public:
@@ -163,16 +162,19 @@ int OpenFile(std::string const& path, int flags, volatile std::sig_atomic_t cons
     }
 }
 
-// A whole file of at most kMaxPinFileBytes; an error text, or empty. A pipe that is never
-// written to ends the read at a stop request.
+// A whole file of at most kMaxPinFileBytes; an error text, or empty. It is opened without
+// waiting (a pipe that no one has opened for writing yet opens at once) and each read waits
+// until there is something to read (WaitUntilReady), so a pipe that is never opened or never
+// written to ends the read at a stop request, whenever it comes.
 std::string ReadPinFile(std::string const& path, Bytes& bytes, volatile std::sig_atomic_t const* stop) {
-    Descriptor file(path.empty() ? -1 : OpenFile(path, O_RDONLY, stop));
+    Descriptor file(path.empty() ? -1 : OpenFile(path, O_RDONLY | O_NONBLOCK, stop));
     if (file.get() < 0) return "cannot open the file \"" + path + "\"";
     bytes.clear();
     unsigned char chunk[65536];
     for (;;) {
+        if (!WaitUntilReady(file.get(), POLLIN, stop)) return "cannot read the file \"" + path + "\"";
         ssize_t const n = ::read(file.get(), chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR && StopAsked(stop) == 0) continue;
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (n < 0) return "cannot read the file \"" + path + "\"";
         if (n == 0) return {};
         if (int64_t(bytes.size()) + n > kMaxPinFileBytes)
@@ -623,13 +625,12 @@ private:
     // At most what a pipe takes in one piece, so that an interrupted write has written nothing.
     static constexpr size_t kPiece = 4096;
 
+    // Each piece is written once the file takes it (WaitUntilReady): a stop ends the wait,
+    // whenever it comes.
     bool flush() {
         size_t at = 0;
         while (at < pending_.size()) {
-            if (StopAsked(stop_) != 0) {
-                errno = EINTR;
-                return false;
-            }
+            if (!WaitUntilReady(file_.get(), POLLOUT, stop_)) return false;
             ssize_t const n = ::write(file_.get(), pending_.data() + at, std::min(pending_.size() - at, kPiece));
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) return false;

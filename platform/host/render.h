@@ -36,9 +36,12 @@
 //
 // Stopping: RenderHooks::stop is read between the steps and blocks; a system call that a signal
 // interrupts (an open or a write that waits on a pipe, a read of a pin file from a pipe) ends
-// the render when a stop is asked, and is tried again when none is.
+// the render when a stop is asked, and is tried again when none is. The report's writes and the
+// pin files' reads wait as stop_wait.h says, so a stop that comes just before such a wait ends it
+// too.
 //
-// Threading: one thread; RenderHooks::stop may be set from a signal handler.
+// Threading: one thread; RenderHooks::stop may be set from a handler of SIGINT, SIGTERM or
+// SIGHUP (the signals stop_wait.h blocks around its look at the flag).
 #pragma once
 
 #include <csignal>

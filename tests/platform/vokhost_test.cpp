@@ -1,8 +1,9 @@
 // The vokhost program as a command-line tool: help and usage errors with their exit codes, the
 // error texts of a render that cannot be done, samples beyond full scale in the integer formats
-// (judged by libsndfile), names planted where temporary files might go, signals that stop a
-// long render (also one waiting on a pipe, a shell loop of renders, and one that comes while the
-// last line waits on a full pipe), an input file cut short, a WAV file written into a pipe, the routing
+// (judged by libsndfile), names planted where temporary files might go, output names around the
+// length the temporary names copy, signals that stop a long render (also one waiting on a pipe, a
+// shell loop of renders, and ones that come while a line waits on a full pipe for standard output,
+// or for output and error), an input file cut short, a WAV file written into a pipe, the routing
 // line of a multi-channel input, and a report written into a pipe. Each case runs the real
 // program and reads its standard output, standard error and exit status.
 #include <gtest/gtest.h>
@@ -41,12 +42,12 @@ struct Outcome {
 
 // A running program with its standard output and error on pipes (standard input empty). The
 // stop signals start at their default action whatever the test runner set; a file size limit
-// may be given, a process group of its own (whose number is its process id), and a descriptor
-// of the test's to take the place of the standard output pipe.
+// may be given, a process group of its own (whose number is its process id), and descriptors
+// of the test's to take the place of the standard output and error pipes.
 class Process {
 public:
     explicit Process(std::vector<std::string> const& argv, rlim_t fileSizeLimit = RLIM_INFINITY, bool ownGroup = false,
-                     int standardOutput = -1)
+                     int standardOutput = -1, int standardError = -1)
         : ownGroup_(ownGroup) {
         int out[2], err[2];
         // Close-on-exec: the program holds no pipe or file of the test but its own two.
@@ -61,7 +62,7 @@ public:
             int const none = open("/dev/null", O_RDONLY);  // dup2 clears close-on-exec
             dup2(none, 0);
             dup2(standardOutput >= 0 ? standardOutput : out[1], 1);
-            dup2(err[1], 2);
+            dup2(standardError >= 0 ? standardError : err[1], 2);
             close(out[0]);
             close(err[0]);
             for (int s : {SIGINT, SIGTERM, SIGHUP, SIGXFSZ}) signal(s, SIG_DFL);
@@ -131,8 +132,20 @@ public:
                 }
             }
         }
+        // Standard output and error may be the test's own descriptors, which end nothing here:
+        // the time also runs while waiting for the exit.
         int status = 0;
-        if (waitpid(pid_, &status, 0) == pid_) {
+        pid_t ended = 0;
+        while (seconds >= 0 && (ended = waitpid(pid_, &status, WNOHANG)) == 0) {
+            if (std::chrono::steady_clock::now() >= deadline) {
+                o.timedOut = true;
+                kill(ownGroup_ ? -pid_ : pid_, SIGKILL);  // not yet waited for: the number is still ours
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (ended == 0) ended = waitpid(pid_, &status, 0);
+        if (ended == pid_) {
             if (WIFEXITED(status)) o.status = WEXITSTATUS(status);
             if (WIFSIGNALED(status)) o.signal = WTERMSIG(status);
         }
@@ -356,6 +369,41 @@ TEST(Vokhost, NamesPlantedBesideTheOutputsAreLeftAsTheyWere) {
     }
 }
 
+// The temporary files beside the output and the report copy at most 64 bytes of their names, cut
+// where a character begins: every name the host takes renders, in each format, and leaves no
+// other file.
+TEST(Vokhost, OutputNamesAroundTheCopiedLengthRender) {
+    std::string const e = "\xC3\xA9";  // a two-byte character of the bundle's text
+    auto times = [](std::string const& piece, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i) out += piece;
+        return out;
+    };
+    std::vector<std::string> const stems = {
+        std::string(64, 'a'),
+        std::string(62, 'a') + e,
+        std::string(63, 'a') + e,
+        times(e, 40),
+        "a" + times(e, 40),
+        "a" + times(e, 125),  // with a four-byte extension, the longest name a folder holds
+    };
+    for (std::string const& stem : stems) {
+        for (char const* extension : {".wav", ".aif"}) {
+            SCOPED_TRACE(stem + extension);
+            vokt::TempDir dir;
+            std::string const out = stem + extension, report = stem + ".tsv";
+            Outcome const o = vokhost({"render", "VokOscillator", "--frames", "100", "--pin", "0=1", "--out",
+                                       dir.file(out), "--report", dir.file(report)});
+            ASSERT_EQ(o.status, 0) << o.err;
+            EXPECT_EQ(o.err, "");
+            std::vector<std::string> expected{out, report};
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(filesIn(dir), expected);
+            EXPECT_EQ(judge(dir.file(out)).info.frames, 100);
+        }
+    }
+}
+
 // --- Full scale ------------------------------------------------------------------------------
 
 TEST(Vokhost, APcm16RenderPastFullScaleHoldsNoWrappedSampleAndCountsTheLimited) {
@@ -409,6 +457,16 @@ bool waitsInTheSystem(pid_t pid) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return asleep >= 10;
+}
+
+// A pipe (close-on-exec) filled up, its writing end blocking again: the bytes it holds, 0 when it
+// could not be made so.
+size_t fullPipe(int fds[2]) {
+    if (pipe2(fds, O_CLOEXEC) != 0 || fcntl(fds[1], F_SETFL, O_NONBLOCK) != 0) return 0;
+    char const fill[4096] = {};
+    size_t filled = 0;
+    for (ssize_t n; (n = write(fds[1], fill, sizeof fill)) > 0;) filled += size_t(n);
+    return errno == EAGAIN && fcntl(fds[1], F_SETFL, 0) == 0 ? filled : 0;
 }
 
 // A render stopped by a signal cleans up, then ends by that signal: a parent that waits sees it
@@ -534,14 +592,9 @@ TEST(Vokhost, AStopWhileTheLastLineWaitsOnAFullPipeEndsTheHostByIt) {
     vokt::TempDir dir;
     std::string const out = dir.file("out.wav");
     int fds[2];
-    ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
-    // Filled up, then blocking again: the host's write of its summary line waits.
-    ASSERT_EQ(fcntl(fds[1], F_SETFL, O_NONBLOCK), 0);
-    char const fill[4096] = {};
-    size_t filled = 0;
-    for (ssize_t n; (n = write(fds[1], fill, sizeof fill)) > 0;) filled += size_t(n);
-    ASSERT_EQ(errno, EAGAIN);
-    ASSERT_EQ(fcntl(fds[1], F_SETFL, 0), 0);
+    // The host's write of its summary line waits.
+    size_t const filled = fullPipe(fds);
+    ASSERT_GT(filled, 0u);
     Process render({VOK_HOST_PATH, "render", "VokOscillator", "--frames", "100", "--pin", "0=1", "--out", out},
                    RLIM_INFINITY, false, fds[1]);
     close(fds[1]);
@@ -564,6 +617,82 @@ TEST(Vokhost, AStopWhileTheLastLineWaitsOnAFullPipeEndsTheHostByIt) {
     EXPECT_GE(drained, filled);
     EXPECT_EQ(judge(out).info.frames, 100);
     EXPECT_EQ(filesIn(dir), std::vector<std::string>{"out.wav"});
+}
+
+// Once a stop has come, the host waits on its standard output and error no more: with both on
+// one pipe that is full and stays full (as under "2>&1 | reader" whose reader has stopped), a
+// stop while a line waits ends the host by that signal at once, and the line it would write
+// next is given up too. A render stopped so leaves no file; one whose output was in place
+// leaves it.
+TEST(Vokhost, AStopWhileALineWaitsOnAFullPipeForOutputAndErrorEndsTheHostAtOnce) {
+    vokt::TempDir inputs;
+    std::string const stereo = inputs.file("stereo.wav");
+    {
+        SF_INFO info{};
+        info.samplerate = 8000;
+        info.channels = 2;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+        SNDFILE* sf = sf_open(stereo.c_str(), SFM_WRITE, &info);
+        ASSERT_NE(sf, nullptr) << sf_strerror(nullptr);
+        std::vector<float> const frames(2 * 800, 0.25f);
+        ASSERT_EQ(sf_writef_float(sf, frames.data(), 800), 800);
+        sf_close(sf);
+    }
+    // When the stop comes: while the host waits on the pipe before the render, while it renders,
+    // or while it waits on the pipe once the output is in place.
+    enum class When { kWaiting, kRendering, kPlaced };
+    struct Case {
+        char const* name;
+        std::vector<std::string> words;  // "OUT" stands for the output's path
+        When when;
+        int64_t frames;  // those of the output left in place; 0: none is left
+    };
+    std::vector<Case> const cases = {
+        {"the warning of a render that clips, after the output is in place",
+         {"render", "VokOscillator", "--pin", "0=1", "--pin", "1=0", "--pin", "4=1.5", "--pin", "5=0.5", "--format",
+          "pcm16", "--seconds", "0.2", "--out", "OUT"},
+         When::kPlaced, 8820},
+        {"the line that says which channel feeds which pin, before the render",
+         {"render", "VokEnvelopeFollower", "--in", stereo, "--out", "OUT"}, When::kWaiting, 0},
+        {"a long render, whose line saying it stopped cannot be written",
+         {"render", "VokOscillator", "--seconds", "600", "--rate", "8000", "--block", "1", "--format", "u8", "--pin",
+          "0=1", "--out", "OUT"},
+         When::kRendering, 0},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.name);
+        vokt::TempDir dir;
+        std::string const out = dir.file("out.wav");
+        int fds[2];
+        ASSERT_GT(fullPipe(fds), 0u);
+        std::vector<std::string> argv{VOK_HOST_PATH};
+        for (std::string const& word : c.words) argv.push_back(word == "OUT" ? out : word);
+        Process render(argv, RLIM_INFINITY, false, fds[1], fds[1]);
+        close(fds[1]);
+        if (c.when == When::kWaiting) {
+            ASSERT_TRUE(waitsInTheSystem(render.pid())) << "it never waited on the pipe";
+            EXPECT_EQ(filesIn(dir), std::vector<std::string>{});
+        } else {
+            // The output under its temporary name (the render has begun), or in place.
+            auto reached = [&] { return c.when == When::kPlaced ? fs::exists(out) : !filesIn(dir).empty(); };
+            for (int wait = 0; wait < 60000 && !reached(); ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ASSERT_TRUE(reached()) << "the render never got there";
+            if (c.when == When::kPlaced) {
+                EXPECT_TRUE(waitsInTheSystem(render.pid())) << "it never waited on the pipe";
+            }
+        }
+        ASSERT_EQ(kill(render.pid(), SIGTERM), 0);
+        Outcome const o = render.finish(20);  // the pipe is never drained
+        close(fds[0]);
+        EXPECT_FALSE(o.timedOut) << "it waited on the full pipe";
+        EXPECT_EQ(o.signal, SIGTERM) << "exit status " << o.status;
+        if (c.frames > 0) {
+            EXPECT_EQ(judge(out).info.frames, c.frames);
+            EXPECT_EQ(filesIn(dir), std::vector<std::string>{"out.wav"});
+        } else {
+            EXPECT_EQ(filesIn(dir), std::vector<std::string>{});
+        }
+    }
 }
 
 // --- Inputs ----------------------------------------------------------------------------------

@@ -9,9 +9,12 @@
 // and what was wrong go to standard error). SIGINT, SIGTERM or SIGHUP stop a render at the next
 // block (or end a wait on a pipe): it removes what it wrote, then ends by that signal, so that
 // the caller sees it killed by the signal (a shell shows 128 + N, and a shell loop stops). A
-// stop that comes once the output is in place, up to the exit itself (also while the last line
-// waits on a full pipe), leaves the output in place and ends the host by that signal too.
+// stop that comes once the output is in place, up to the exit itself (also while a line waits on
+// a full pipe), leaves the output in place and ends the host by that signal too. From the moment
+// a stop has come, the host waits on its standard output and error no more: a line that waits
+// is given up, and the lines after it are written only as far as they go without waiting.
 #include <stdio_ext.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
@@ -21,6 +24,7 @@
 #include "platform/host/bundle.h"
 #include "platform/host/host_services.h"
 #include "platform/host/render.h"
+#include "platform/host/stop_wait.h"
 
 namespace {
 
@@ -110,29 +114,36 @@ int list(vok::host::Bundle const& bundle) {
     return 0;
 }
 
+// A line of the render's on standard output (1) or error (2), written straight to the
+// descriptor: it waits on a full pipe until a stop comes, and once one has come it waits no more
+// (stop_wait.h). False when it was not written whole.
+bool say(int fd, std::string const& line) { return vok::host::WriteGivingWay(fd, line + '\n', &stopSignal); }
+
 int render(vok::host::Bundle const& bundle, vok::host::RenderRequest const& request) {
     vok::host::RenderHooks hooks;
     hooks.stop = &stopSignal;
-    hooks.notice = [](std::string const& text) { std::fprintf(stderr, "vokhost: %s\n", text.c_str()); };
+    hooks.notice = [](std::string const& text) { say(STDERR_FILENO, "vokhost: " + text); };
     vok::host::RenderResult const result = vok::host::Render(bundle.entry(), request, hooks);
     for (std::string const& warning : result.warnings)
-        std::fprintf(stderr, "vokhost: warning: %s broke the host protocol: %s\n", request.module.c_str(), warning.c_str());
+        say(STDERR_FILENO, "vokhost: warning: " + request.module + " broke the host protocol: " + warning);
     if (!result.ok) {
-        std::fprintf(stderr, "vokhost: %s\n", result.error.c_str());
-    } else {
-        std::printf("%s: %lld frames, %d channel%s at %d Hz written to %s\n", request.module.c_str(),
-                    static_cast<long long>(result.frames), int(result.channels), result.channels == 1 ? "" : "s",
-                    int(result.sampleRate), request.output.c_str());
+        say(STDERR_FILENO, "vokhost: " + result.error);
+        return kFailed;
     }
-    return result.ok ? 0 : kFailed;
+    std::string const channels = std::to_string(result.channels) + (result.channels == 1 ? " channel" : " channels");
+    bool const told = say(STDOUT_FILENO, request.module + ": " + std::to_string(result.frames) + " frames, " + channels +
+                                             " at " + std::to_string(result.sampleRate) + " Hz written to " +
+                                             request.output);
+    return told ? 0 : kFailed;  // standard output that cannot take it fails the command
 }
 
-// The last steps, once the command is done and the bundle unloaded: standard output flushed,
-// then, with the stop signals blocked so that none can come unseen, the last look for a stop.
-// A stop asked at any time before (during the render, once the output was in place, while
-// the flush waits on a full pipe, which the stop ends) ends the process by its signal, with
-// the output left as the render left it; a signal that comes after the look stays pending
-// and the process exits with the status.
+// The last steps, once the command is done and the bundle unloaded: standard output's buffer
+// flushed (the listing's: a render writes its lines straight to the descriptors), then, with the
+// stop signals blocked so that none can come unseen, the last look for a stop. A stop asked at
+// any time before (during the render, once the output was in place, while a line waits on a
+// full pipe, which the stop ends) ends the process by its signal, with the output left as the
+// render left it; a signal that comes after the look stays pending and the process exits with
+// the status.
 int finish(int status) {
     bool const flushed = std::fflush(stdout) == 0;
     sigset_t const stops = stopSignals();
