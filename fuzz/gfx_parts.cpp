@@ -66,15 +66,16 @@ std::vector<unsigned char> analyzerBlock(std::vector<unsigned char> const& bytes
 // items. A part reads a list text up to the enum-list cap (65536 items, from "range 0,2000000000"
 // or a short raw text alike) when the text is set and again for each context menu it fills from
 // it, and a list part places every item and draws those that show at each render: at the cap
-// about 0.07 and 0.1 s, and 0.005 s plus 0.3 s with every item showing. A run of such steps finds
-// nothing new but runs into the timeout. So out of two lists' worth, a text costs its items, a
-// menu twice the items of the longest text so far, and a render (made while any are left) an
-// eighth of those and two for each drawing call it recorded; a text or a menu that does not fit
-// is read from the input and dropped.
+// about 0.1 s each, and 0.005 s plus 0.1 s with every item showing (the host counts the drawing
+// calls and keeps none). A run of such steps finds nothing new but runs into the timeout. So out
+// of two lists' worth, a text costs its items, a menu the items of the longest text so far, and
+// a render (made while any are left) an eighth of those and two for each drawing call it made; a
+// text or a menu that does not fit is read from the input and dropped. One text and one menu
+// filled from it fit at the cap, so an input still reaches the menus' walk limit.
 constexpr int kMaxSteps = 256;
 constexpr int64_t kMaxTicks = 10000;
 constexpr int64_t kMaxListItems = 2 * int64_t(kMaxEnumListWalk);
-constexpr int64_t kMenuWeight = 2;
+constexpr int64_t kMenuWeight = 1;
 constexpr int64_t kPlacingShare = 8;
 constexpr int64_t kDrawCallWeight = 2;
 
@@ -177,7 +178,9 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
     auto const& ids = graphicsParts();
     if (ids.empty()) return 0;
     Bytes in(data, size);
-    vok::host::GfxHost host(MP_GetFactory, ids[in.byte() % ids.size()], {.echo = (in.byte() & 1) != 0});
+    // Renders count their drawing calls without keeping them: the budget needs only how many.
+    vok::host::GfxHost host(MP_GetFactory, ids[in.byte() % ids.size()],
+                            {.echo = (in.byte() & 1) != 0, .keepDrawCalls = false});
     auto* part = dynamic_cast<gmpi_gui::MpGuiGfxBase*>(host.part());
     if (!host.ok() || part == nullptr) std::abort();
     int32_t const pins = part->getPinSlots();
@@ -210,7 +213,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size) {
             case 3: host.arrange(in.number(), in.number()); break;
             case 4:
                 if (items < kMaxListItems)
-                    items += longest / kPlacingShare + kDrawCallWeight * int64_t(host.render().calls.size());
+                    items += longest / kPlacingShare + kDrawCallWeight * host.render().made;
                 break;
             case 5: host.press(in.number(), in.number(), in.byte() & 0x30); break;
             case 6: host.move(in.number(), in.number(), in.byte() & 0x30); break;

@@ -117,6 +117,7 @@ GfxHost::GfxHost(FactoryEntry factory, std::wstring_view id, GfxHostOptions opti
       settings_(std::make_shared<RecordingSettings>()) {
     settings_->error = [this](std::string m) { error(std::move(m)); };
     settings_->failTextFormats = options_.failTextFormats;
+    settings_->keepCalls = options_.keepDrawCalls;
     std::string message;
     gmpi::IMpUnknown* part = CreatePart(factory, id, gmpi::MP_KIND_GRAPHICS, &message);
     if (part == nullptr) {
@@ -132,6 +133,7 @@ GfxHost::GfxHost(gmpi::IMpUnknown* part, GfxHostOptions options)
       settings_(std::make_shared<RecordingSettings>()) {
     settings_->error = [this](std::string m) { error(std::move(m)); };
     settings_->failTextFormats = options_.failTextFormats;
+    settings_->keepCalls = options_.keepDrawCalls;
     if (part == nullptr) {
         error("no part");
         return;
@@ -211,7 +213,7 @@ Recording GfxHost::render() {
     RecordingContext* context = RecordingContext::Create(GmpiDrawing::Size(rect_.getWidth(), rect_.getHeight()), settings_);
     gfx_->OnRender(context);
     if (context->openClips() != 0) error("a clip left pushed after OnRender");
-    Recording recording = context->recording();
+    Recording recording = context->takeRecording();
     context->release();
     return recording;
 }

@@ -41,6 +41,7 @@ struct GfxHostOptions {
     bool echo = false;             // report every transmitted value straight back to the part
     Resolver resolver{};           // file names and resources (skin images); null: names resolve to themselves
     bool failTextFormats = false;  // every text format fails to be made (also settable later)
+    bool keepDrawCalls = true;     // false: renders count their calls (Recording::made) but keep none
 };
 
 struct MenuEntry {

@@ -306,6 +306,11 @@ gmpi::ReturnCode RecordingContext::queryInterface(gmpi::MpGuid const& iid, void*
                                                                     returnInterface);
 }
 
+Recording RecordingContext::takeRecording() {
+    if (recording_.use_count() == 1) return std::move(*recording_);
+    return *recording_;
+}
+
 int32_t RecordingContext::addRef() { return refs_.add(); }
 int32_t RecordingContext::release() { return refs_.releaseOwner(this); }
 
@@ -318,16 +323,27 @@ DrawCall* RecordingContext::add(DrawOp op) {
         error(std::string(DrawOpName(op)) + " on an off-screen target outside BeginDraw/EndDraw");
         return nullptr;
     }
+    ++recording_->made;
+    if (!settings_->keepCalls) {
+        scratch_ = DrawCall{};
+        scratch_.op = op;
+        return &scratch_;
+    }
     recording_->calls.push_back(DrawCall{});
     recording_->calls.back().op = op;
     return &recording_->calls.back();
+}
+
+void RecordingContext::dropLast() {
+    --recording_->made;
+    if (settings_->keepCalls) recording_->calls.pop_back();
 }
 
 bool RecordingContext::brushOf(GmpiDrawing_API::IMpBrush* brush, DrawCall& call) {
     auto* recorded = dynamic_cast<RecordedBrush*>(brush);
     if (recorded == nullptr) {
         error(std::string(DrawOpName(call.op)) + " with no brush of this drawing layer");
-        recording_->calls.pop_back();
+        dropLast();
         return false;
     }
     call.brush = recorded->record;
@@ -447,7 +463,7 @@ void RecordingContext::geometryCall(DrawOp op, GmpiDrawing_API::IMpPathGeometry*
     auto* path = dynamic_cast<RecordedPath*>(geometry);
     if (path == nullptr) {
         error(std::string(DrawOpName(op)) + " with no geometry of this drawing layer");
-        recording_->calls.pop_back();
+        dropLast();
         return;
     }
     call->figures = path->figures;
@@ -462,7 +478,7 @@ void RecordingContext::drawTextU(char const* utf8, int32_t length, GmpiDrawing_A
     auto* format = dynamic_cast<RecordedTextFormat*>(textFormat);
     if (format == nullptr || length < 0 || (length > 0 && utf8 == nullptr)) {
         error("DrawText with no text format of this drawing layer, or a malformed text");
-        recording_->calls.pop_back();
+        dropLast();
         return;
     }
     call->text.assign(utf8 != nullptr ? utf8 : "", size_t(length));
@@ -478,7 +494,7 @@ void RecordingContext::drawBitmap(GmpiDrawing_API::IMpBitmap* bitmap, Rect const
     if (call == nullptr) return;
     if (bitmap == nullptr) {
         error("DrawBitmap with no bitmap");
-        recording_->calls.pop_back();
+        dropLast();
         return;
     }
     if (auto* target = dynamic_cast<TargetBitmap*>(bitmap)) {
@@ -525,7 +541,8 @@ gmpi::ReturnCode RecordingContext::createCompatibleRenderTarget(GmpiDrawing::Siz
     call.op = DrawOp::CreateTarget;
     call.target = int32_t(recording_->targets.size()) - 1;
     call.rect = Rect(0.0f, 0.0f, size.width, size.height);
-    recording_->calls.push_back(std::move(call));
+    ++recording_->made;
+    if (settings_->keepCalls) recording_->calls.push_back(std::move(call));
     *returnTarget = target;
     return gmpi::MP_OK;
 }

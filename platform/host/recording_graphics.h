@@ -109,13 +109,14 @@ struct DrawCall {
 
 struct Recording {
     GmpiDrawing::Size size;  // what was drawn on: the part's arranged size, or the target's
-    std::vector<DrawCall> calls;
+    std::vector<DrawCall> calls;  // empty when the settings keep no calls
+    int64_t made = 0;             // the calls made, kept or not
     std::vector<std::shared_ptr<Recording const>> targets;  // off-screen targets made, in order
     int32_t textFormatsMade = 0;    // through this context's factory, failed ones included
     int32_t textFormatsFailed = 0;
 
     std::vector<DrawCall> of(DrawOp op) const;
-    bool drewNothing() const { return calls.empty(); }
+    bool drewNothing() const { return made == 0; }
     // One line per call; nested targets indented.
     std::string describe(int indent = 0) const;
 };
@@ -124,6 +125,10 @@ struct Recording {
 struct RecordingSettings {
     std::function<void(std::string)> error;  // null: misuse is ignored
     bool failTextFormats = false;
+    // False: each call is checked and counted (Recording::made) but not kept, for a driver that
+    // needs only how many were made: a part that draws a hundred thousand calls is not slowed
+    // by keeping them.
+    bool keepCalls = true;
 };
 
 // The recording device context: the one a host hands to OnRender, and every off-screen target
@@ -136,6 +141,9 @@ public:
     // What was recorded so far (a target's Recording is shared with its bitmaps).
     Recording const& recording() const { return *recording_; }
     std::shared_ptr<Recording const> shared() const { return recording_; }
+    // What was recorded, taken out of the context when nothing else holds it (it is left empty),
+    // copied otherwise: the host's hand-over at the end of a render, without copying every call.
+    Recording takeRecording();
     // Clips pushed and not yet popped.
     int32_t openClips() const { return clips_; }
 
@@ -187,6 +195,8 @@ private:
     void error(std::string message) const;
     // A new call of the operation, or null when nothing may be drawn now.
     DrawCall* add(DrawOp op);
+    // The call just added is dropped: it was refused.
+    void dropLast();
     bool brushOf(GmpiDrawing_API::IMpBrush* brush, DrawCall& call);
     void geometryCall(DrawOp op, GmpiDrawing_API::IMpPathGeometry* geometry, GmpiDrawing_API::IMpBrush* brush,
                       float strokeWidth);
@@ -198,6 +208,7 @@ private:
     bool offscreen_;
     bool drawing_;  // a target draws between beginDraw and endDraw; the main context always
     int32_t clips_ = 0;
+    DrawCall scratch_;  // the call being made, when the settings keep none
 };
 
 }  // namespace vok::host

@@ -137,11 +137,10 @@ public:
     }
 };
 
-TEST(RecordingGraphics, RecordsEveryCallExactlyAndNestsOffscreenTargets) {
-    GfxHost host(new Canvas());
-    host.arrange(50, 40);
+// One call of each kind, an off-screen target among them.
+void PaintEveryKind(Graphics& g) {
     float const nan = std::numeric_limits<float>::quiet_NaN();
-    host.module<Canvas>()->paint = [&](Graphics& g) {
+    {
         auto red = g.CreateSolidColorBrush(Color(1, 0, 0));
         auto fade = g.CreateLinearGradientBrush(Color(0, 0, 0, 0), Color(1, 1, 1), Point(1, 0), Point(9, 0));
         g.FillRectangle(Rect(10, 10, 5, 5), red);  // inverted, as given
@@ -165,7 +164,13 @@ TEST(RecordingGraphics, RecordsEveryCallExactlyAndNestsOffscreenTargets) {
         target.Clear(Color(0, 0, 1));
         target.EndDraw();
         g.DrawBitmap(target.GetBitmap(), Rect(0, 0, 8, 6), 0.5f, BitmapInterpolationMode::Linear, Rect(0, 0, 8, 6));
-    };
+    }
+}
+
+TEST(RecordingGraphics, RecordsEveryCallExactlyAndNestsOffscreenTargets) {
+    GfxHost host(new Canvas());
+    host.arrange(50, 40);
+    host.module<Canvas>()->paint = PaintEveryKind;
     Recording const r = host.render();
     ASSERT_EQ(r.calls.size(), 9u) << r.describe();
     EXPECT_EQ(r.size, Size(50, 40));
@@ -197,6 +202,35 @@ TEST(RecordingGraphics, RecordsEveryCallExactlyAndNestsOffscreenTargets) {
     Recording const failed = host.render();
     EXPECT_EQ(failed.textFormatsFailed, 1);
     EXPECT_TRUE(failed.of(DrawOp::DrawText).empty());  // a null format draws nothing
+}
+
+// A host that keeps no calls counts the same calls, those refused left out, and keeps none.
+TEST(RecordingGraphics, AHostThatKeepsNoCallsCountsThem) {
+    for (bool failTextFormats : {false, true}) {
+        SCOPED_TRACE(failTextFormats ? "text formats fail" : "text formats made");
+        GfxHost keeping(new Canvas(), {.failTextFormats = failTextFormats});
+        GfxHost counting(new Canvas(), {.failTextFormats = failTextFormats, .keepDrawCalls = false});
+        for (GfxHost* host : {&keeping, &counting}) {
+            host->arrange(50, 40);
+            host->module<Canvas>()->paint = PaintEveryKind;
+        }
+        Recording const kept = keeping.render(), counted = counting.render();
+        EXPECT_EQ(kept.made, int64_t(kept.calls.size()));
+        EXPECT_EQ(counted.made, kept.made);
+        EXPECT_TRUE(counted.calls.empty());
+        EXPECT_FALSE(counted.drewNothing());
+        ASSERT_EQ(counted.targets.size(), 1u);
+        EXPECT_EQ(counted.targets[0]->made, 1);
+    }
+    GfxHost refused(new Canvas(), {.keepDrawCalls = false});
+    refused.arrange(10, 10);
+    refused.module<Canvas>()->paint = [](Graphics& g) {
+        auto red = g.CreateSolidColorBrush(Color(1, 0, 0));
+        g.FillRectangle(Rect(0, 0, 5, 5), red);
+        g.getContext()->drawTextU("x", 1, nullptr, Rect(0, 0, 5, 5), red.get(), 0);  // no format: refused
+    };
+    refused.expectError("DrawText with no text format of this drawing layer, or a malformed text");
+    EXPECT_EQ(refused.render().made, 1);
 }
 
 TEST(RecordingGraphics, MisuseIsAProtocolError) {
