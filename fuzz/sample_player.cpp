@@ -45,14 +45,21 @@ private:
 // The head: 1 byte extension and block size, 1 byte settings, 4 raw floats, 12 schedule bytes.
 constexpr size_t kScheduleEvents = 12;
 
+// The folder of the input files, made on first use and removed (emptied by every input) when the
+// process ends, so that runs of the target leave nothing behind.
 std::string const& TempFolder() {
-    static std::string const folder = [] {
-        char pattern[] = "/tmp/fuzz_sample_player.XXXXXX";
-        char const* made = mkdtemp(pattern);
-        if (made == nullptr) std::abort();
-        return std::string(made);
-    }();
-    return folder;
+    struct Folder {
+        std::string path;
+        Folder() {
+            char pattern[] = "/tmp/fuzz_sample_player.XXXXXX";
+            char const* made = mkdtemp(pattern);
+            if (made == nullptr) std::abort();
+            path = made;
+        }
+        ~Folder() { rmdir(path.c_str()); }
+    };
+    static Folder const folder;
+    return folder.path;
 }
 
 void Check(bool ok, char const* what) {

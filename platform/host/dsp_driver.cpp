@@ -1,6 +1,7 @@
 #include "platform/host/dsp_driver.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "platform/gmpi/mp_base.h"
 
@@ -28,6 +29,9 @@ private:
 
 bool isAudioIn(gmpi::PinInfo const& info) { return info.datatype == gmpi::MP_AUDIO && info.direction == gmpi::MP_IN; }
 bool isAudioOut(gmpi::PinInfo const& info) { return info.datatype == gmpi::MP_AUDIO && info.direction == gmpi::MP_OUT; }
+
+std::atomic<int64_t> totalBlocks{0};
+std::atomic<int64_t> totalSamples{0};
 
 // The value an input holds before the host gives it one.
 Bytes zeroValue(int32_t datatype) {
@@ -341,6 +345,12 @@ void DspDriver::runBlock(int32_t length) {
     onBlockEnd(length, called);
     now_ += length;
     ++block_;
+    totalBlocks.fetch_add(1, std::memory_order_relaxed);
+    totalSamples.fetch_add(length, std::memory_order_relaxed);
+}
+
+DspWork DspDriver::totalWork() {
+    return {totalBlocks.load(std::memory_order_relaxed), totalSamples.load(std::memory_order_relaxed)};
 }
 
 bool DspDriver::checkPosition(int32_t blockPosition, char const* what) {

@@ -16,6 +16,9 @@
 // a part here, runs the first block with run() and then calls plugin()->process() itself on the
 // same buffers (buffer(pin)), holding a DenormalsOff (mp_base.h) meanwhile as a host would.
 //
+// Every driver in the process adds the blocks it runs to one tally (DspWork), which a bound on
+// the work of many hosts reads before and after: the fuzz targets' budgets are checked so.
+//
 // A class that overrides a hook makes the part after its own construction (load or adopt in
 // its constructor's body), so that calls the part makes while opening reach the hooks.
 // Ownership: the driver holds the part's one reference and releases it at destruction.
@@ -48,6 +51,12 @@ struct DspDriverOptions {
     Resolver resolver{};           // null: every non-empty name resolves to itself
     // What an audio output buffer holds before the part writes it (NaN shows what it never wrote).
     float unwrittenOutput = std::numeric_limits<float>::quiet_NaN();
+};
+
+// Blocks run (called or slept through) and their samples.
+struct DspWork {
+    int64_t blocks = 0;
+    int64_t samples = 0;
 };
 
 // The samples of an audio input for times start ... start + count - 1, into out[0 ... count).
@@ -115,6 +124,8 @@ public:
     // Whether the driver has stopped calling the part, and how often it called it.
     bool asleep() const { return asleep_; }
     int64_t processCalls() const { return processCalls_; }
+    // What every driver in the process has run so far (from any thread).
+    static DspWork totalWork();
 
     // IMpUnknown
     gmpi::ReturnCode queryInterface(gmpi::MpGuid const& iid, void** returnInterface) override;
