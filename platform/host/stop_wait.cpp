@@ -10,14 +10,14 @@
 
 namespace vok::host {
 
-namespace {
-
 sigset_t StopSignals() {
     sigset_t set;
     sigemptyset(&set);
     for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, signal);
     return set;
 }
+
+namespace {
 
 // Whether `fd` takes a write now, without waiting.
 bool ReadyNow(int fd) {

@@ -17,6 +17,9 @@ namespace vok::host {
 // The flag a stop signal's handler sets; null: no stop is ever asked.
 using StopFlag = volatile std::sig_atomic_t const*;
 
+// SIGINT, SIGTERM and SIGHUP as a set.
+sigset_t StopSignals();
+
 // The number of the signal that asks to stop, or 0.
 inline int StopAsked(StopFlag stop) { return stop != nullptr ? int(*stop) : 0; }
 

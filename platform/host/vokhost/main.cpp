@@ -81,14 +81,6 @@ void catchStopSignals() {
     }
 }
 
-// The three stop signals as a set.
-sigset_t stopSignals() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, signal);
-    return set;
-}
-
 // Ends the process by the signal, with its default action, once the render has cleaned up and
 // standard output was flushed (or its flush was stopped): a parent sees it killed by the
 // signal, and a shell running a loop stops there rather than taking the signal as handled.
@@ -146,7 +138,7 @@ int render(vok::host::Bundle const& bundle, vok::host::RenderRequest const& requ
 // the status.
 int finish(int status) {
     bool const flushed = std::fflush(stdout) == 0;
-    sigset_t const stops = stopSignals();
+    sigset_t const stops = vok::host::StopSignals();
     sigprocmask(SIG_BLOCK, &stops, nullptr);
     if (int const signal = stopSignal; signal != 0) return endBy(signal);
     return flushed ? status : kFailed;
