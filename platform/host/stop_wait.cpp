@@ -13,7 +13,7 @@ namespace vok::host {
 sigset_t StopSignals() {
     sigset_t set;
     sigemptyset(&set);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, signal);
+    for (int signal : kStopSignals) sigaddset(&set, signal);
     return set;
 }
 

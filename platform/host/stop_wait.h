@@ -17,7 +17,8 @@ namespace vok::host {
 // The flag a stop signal's handler sets; null: no stop is ever asked.
 using StopFlag = volatile std::sig_atomic_t const*;
 
-// SIGINT, SIGTERM and SIGHUP as a set.
+// The signals that ask to stop, and the same as a set.
+inline constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 sigset_t StopSignals();
 
 // The number of the signal that asks to stop, or 0.

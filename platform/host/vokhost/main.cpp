@@ -70,7 +70,7 @@ extern "C" void onStopSignal(int signal) { stopSignal = signal; }
 // the program started (nohup, a background job) stays ignored. The system calls a signal
 // interrupts are not restarted: an open or a write that waits on a pipe nobody reads ends too.
 void catchStopSignals() {
-    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (int signal : vok::host::kStopSignals) {
         struct sigaction old {};
         if (sigaction(signal, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
         struct sigaction action {};
